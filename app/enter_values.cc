@@ -1,0 +1,54 @@
+#include "app/enter_values.h"
+
+#include <limits>
+
+#include "console/console_input.h"
+#include "console/console_output.h"
+#include "console/io_status.h"
+#include "runtime/arithmetic.h"
+#include "runtime/run.h"
+
+double Mean = 0;
+std::int32_t ValueCount = 0;
+
+void EnterValues(double& mean, std::int32_t& count) {
+  WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
+  EndLine(ConsoleOutput);
+  CheckIo();
+
+  count = 0;
+  double sum = +0.0;
+  for (;;) {
+    const double value = StoreDouble(ReadNumber(ConsoleInput));
+    if (ConsoleInput.NoToken) {
+      // The input has ended, or a read failed, before any number: nothing
+      // more can come, so the entry ends here.  A failed read surfaces now.
+      CheckIo();
+      break;
+    }
+    SkipLine(ConsoleInput);
+    const std::int32_t status = TakeIoStatus();
+    if (status == 0 && value >= 0) {
+      sum = StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value));
+      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
+      ++count;
+    }
+    if (status == 0 && value < 0) break;
+  }
+  if (count > 0) mean = StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count));
+}
+
+void MeanProgram() {
+  EnterValues(Mean, ValueCount);
+
+  WriteText(ConsoleOutput, "ari. prumer je ");
+  WriteFixed(ConsoleOutput, static_cast<Extended>(Mean), 8, 2);
+  WriteText(ConsoleOutput, " z ");
+  WriteInteger(ConsoleOutput, ValueCount);
+  WriteText(ConsoleOutput, " hodnot");
+  EndLine(ConsoleOutput);
+  CheckIo();
+
+  SkipLine(ConsoleInput);
+  CheckIo();
+}

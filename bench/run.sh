@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Throughput, peak memory and startup benchmark for build/mean.
+# Usage: bench/run.sh          (MEAN=/path/to/binary overrides the program under test)
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mean=${MEAN:-$root/build/mean}
+startup_runs=${STARTUP_RUNS:-200}
+# shellcheck disable=SC2016  # awk program, not shell
+mawk_prog='{s+=$1;n++} END{printf "%.2f %d\n",s/n,n}'
+
+die() { echo "bench: $*" >&2; exit 1; }
+command -v mawk >/dev/null || die "mawk not found"
+[ -x /usr/bin/time ] || die "/usr/bin/time not found"
+
+if [ -z "${MEAN:-}" ] && [ ! -x "$mean" ]; then
+    echo "== building $mean"
+    (cd "$root" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j) \
+        || die "build failed"
+fi
+[ -x "$mean" ] || command -v "$mean" >/dev/null || die "$mean is not executable"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Input: N lines; mixed number shapes, ~3% invalid lines, ~4% leading blanks,
+# everything non-negative, "-1" as the last line. Fixed seed: same file every run.
+gen() {
+    mawk -v n="$1" 'BEGIN {
+        srand(20240611)
+        nbad = split("abc|1,5|12x|x7|1.2.3|.|e5|abc def", bad, "|")
+        for (i = 1; i < n; i++) {
+            r = rand()
+            if      (r < 0.03) s = bad[int(rand() * nbad) + 1]
+            else if (r < 0.30) s = int(rand() * 1000)
+            else if (r < 0.40) s = int(rand() * 1e9)
+            else if (r < 0.65) s = sprintf("%.1f", rand() * 100)
+            else if (r < 0.90) s = sprintf("%.15f", rand() * 1e5)
+            else               s = sprintf("%.2fe%d", rand() * 10, int(rand() * 7) - 3)
+            if (rand() < 0.04) s = substr("   ", 1, int(rand() * 3) + 1) s
+            print s
+        }
+        print "-1"
+    }'
+}
+
+# calc EXPR [VAR=VALUE ...] -- float arithmetic via awk
+calc() { local e=$1; shift; awk "${@/#/-v}" "BEGIN { print $e }" </dev/null; }
+# flag what VAR1 ... -- prints PASS/FAIL for an awk condition
+flag() { [ "$(calc "($1) ? 1 : 0" "${@:2}")" = 1 ] && echo PASS || echo FAIL; }
+
+run_mean() { "$mean" <"$1" >/dev/null || die "$mean exited with status $? on $1"; }
+run_mawk() { mawk "$mawk_prog" "$1" >/dev/null || die "mawk exited with status $? on $1"; }
+
+# best_of3 FUNC FILE -- best wall time in seconds of three runs
+best_of3() {
+    local best="" t0 t1 i
+    for i in 1 2 3; do
+        t0=$EPOCHREALTIME; "$1" "$2"; t1=$EPOCHREALTIME
+        best=$(calc "(b == \"\" || t1 - t0 < b) ? t1 - t0 : b" t0="$t0" t1="$t1" b="$best")
+    done
+    echo "$best"
+}
+
+# peak_kib FILE -- maximum resident set size of mean on FILE, in KiB
+peak_kib() {
+    /usr/bin/time -v -o "$tmp/time.txt" "$mean" <"$1" >/dev/null || die "$mean failed on $1"
+    awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt"
+}
+
+declare -A speed rss
+for n in 1000000 10000000; do
+    f=$tmp/in$n.txt
+    t0=$EPOCHREALTIME; gen "$n" >"$f"; t1=$EPOCHREALTIME
+    echo "== $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
+    tm=$(best_of3 run_mean "$f")
+    ta=$(best_of3 run_mawk "$f")
+    speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
+    rss[$n]=$(peak_kib "$f")
+    calc 'sprintf("  mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
+    calc 'sprintf("  mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
+    calc 'sprintf("  ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
+    calc 'sprintf("  mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
+done
+
+# Startup: empty input vs a static C program that does nothing.
+echo "== startup ($startup_runs runs each, best of 3 loops)"
+echo 'int main(void){return 0;}' >"$tmp/noop.c"
+noop_kind=static
+if ! cc -static -O2 -o "$tmp/noop" "$tmp/noop.c" 2>"$tmp/cc.txt"; then
+    echo "  note: cc -static failed; comparing against a dynamically linked no-op instead"
+    noop_kind=dynamic
+    cc -O2 -o "$tmp/noop" "$tmp/noop.c" || die "cannot compile the no-op C program"
+fi
+empty_status=0
+"$mean" </dev/null >/dev/null 2>&1 || empty_status=$?
+[ "$empty_status" = 0 ] || echo "  note: $mean exits with status $empty_status on empty input"
+
+loop_mean() { local i; for ((i = 0; i < startup_runs; i++)); do "$mean" </dev/null >/dev/null 2>&1 || true; done; }
+loop_noop() { local i; for ((i = 0; i < startup_runs; i++)); do "$tmp/noop" </dev/null >/dev/null; done; }
+sm=$(best_of3 loop_mean -)
+sn=$(best_of3 loop_noop -)
+calc 'sprintf("  mean, empty input: %8.1f us/run", t * 1e6 / r)' t="$sm" r="$startup_runs"
+calc 'sprintf("  %s no-op:     %8.1f us/run", k, t * 1e6 / r)' t="$sn" r="$startup_runs" k="$noop_kind"
+startup_ratio=$(calc 'a / b' a="$sm" b="$sn")
+calc 'sprintf("  ratio mean/no-op: %.2f", r)' r="$startup_ratio"
+
+echo "== summary"
+r6=${rss[1000000]} r7=${rss[10000000]}
+echo "(a) 10^7 lines: mean >= 1.5 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")):" \
+     "$(flag 's >= 1.5' s="${speed[10000000]}")"
+echo "(b) peak RSS flat within 64 KiB and < 4 MiB ($r6 -> $r7 KiB):" \
+     "$(flag 'd <= 64 && d >= -64 && a < 4096 && b < 4096' d="$((r7 - r6))" a="$r6" b="$r7")"
+echo "(c) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", r)' r="$startup_ratio")):" \
+     "$(flag 'r <= 2' r="$startup_ratio")"

@@ -1,0 +1,110 @@
+#include "console/console_input.h"
+
+#include "console/io_status.h"
+#include "console/text_to_real.h"
+
+namespace {
+
+constexpr int kEndOfInput = -1;
+constexpr int kTokenCapacity = 64;
+
+bool OpenForInput(TConsoleStream& stream) {
+  stream.CrLf = true;
+  stream.State = TStreamState::kInput;
+  stream.Position = 0;
+  stream.End = 0;
+  const platform::Handle handle = stream.System->GetStdHandle(platform::StdHandle::kInput);
+  if (handle == platform::kInvalidHandle) {
+    stream.State = TStreamState::kClosed;
+    IoStatus = kIoInputNotOpen;
+    return false;
+  }
+  stream.Handle = handle;
+  return true;
+}
+
+// Opens the stream if need be and refills its empty buffer.  Returns false
+// when no byte can be handed out this time.
+__attribute__((noinline)) bool Refill(TConsoleStream& stream) {
+  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
+  if (stream.Position < stream.End) return true;
+  stream.Position = 0;
+  stream.End = 0;
+  std::int32_t delivered = 0;
+  const std::int32_t error =
+      stream.System->ReadFile(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
+  if (error != 0 && error != platform::kErrorBrokenPipe) {
+    IoStatus = error;
+    return false;
+  }
+  if (error != 0 || delivered == 0) {
+    // The end of the input: a 0x1A byte that is never taken keeps it.
+    stream.Buffer[0] = kEndOfInputByte;
+    stream.End = 1;
+    return false;
+  }
+  stream.End = delivered;
+  return true;
+}
+
+// One byte (0x00 to 0xFF), or kEndOfInput.  A 0x1A byte is never taken.
+inline int NextByte(TConsoleStream& stream) {
+  if (stream.Position >= stream.End || stream.State != TStreamState::kInput) {
+    if (!Refill(stream)) return kEndOfInput;
+  }
+  const unsigned char byte = stream.Buffer[stream.Position];
+  if (byte == kEndOfInputByte) return kEndOfInput;
+  ++stream.Position;
+  return byte;
+}
+
+// Steps back over the byte just taken.
+inline void PutBack(TConsoleStream& stream) { --stream.Position; }
+
+// True at the end of the input; false when a token byte is waiting.
+bool SkipBlanks(TConsoleStream& stream) {
+  for (;;) {
+    const int byte = NextByte(stream);
+    if (byte == kEndOfInput) return true;
+    if (byte > 0x20) {
+      PutBack(stream);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+Extended ReadNumber(TConsoleStream& stream) {
+  stream.NoToken = false;
+  if (SkipBlanks(stream)) {
+    stream.NoToken = true;
+    return 0.0L;
+  }
+  char token[kTokenCapacity + 1];
+  int length = 0;
+  while (length < kTokenCapacity) {
+    const int byte = NextByte(stream);
+    if (byte == kEndOfInput) break;
+    if (byte <= 0x20) {
+      PutBack(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(byte);
+  }
+  token[length] = '\0';
+  Extended value = 0.0L;
+  if (TextToReal(token, length, &value) != 0) IoStatus = kIoInvalidNumber;
+  return value;
+}
+
+void SkipLine(TConsoleStream& stream) {
+  for (;;) {
+    const int byte = NextByte(stream);
+    if (byte == '\n' || byte == kEndOfInput) return;
+  }
+}
+
+void CloseInput(TConsoleStream& stream) {
+  if (stream.State == TStreamState::kInput) stream.State = TStreamState::kClosed;
+}

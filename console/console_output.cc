@@ -1,0 +1,127 @@
+#include "console/console_output.h"
+
+#include <cstring>
+
+#include "console/format_fixed.h"
+#include "console/io_status.h"
+
+namespace {
+
+constexpr char kSpaces[] =
+    "                                                                ";  // 64
+constexpr std::int32_t kSpacePiece = 64;
+
+bool OpenForOutput(TConsoleStream& stream) {
+  stream.CrLf = true;
+  stream.State = TStreamState::kOutput;
+  stream.End = 0;
+  stream.LineEndWriteOut = false;
+  platform::Platform& system = *stream.System;
+  const platform::Handle handle = system.GetStdHandle(platform::StdHandle::kOutput);
+  bool opened = handle != platform::kInvalidHandle;
+  if (opened) {
+    stream.Handle = handle;
+    switch (system.GetFileType(handle)) {
+      case platform::FileType::kUnknown:
+        system.CloseHandle(handle);
+        opened = false;
+        break;
+      case platform::FileType::kChar:
+        stream.LineEndWriteOut = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!opened) {
+    stream.State = TStreamState::kClosed;
+    IoStatus = kIoOutputNotOpen;
+  }
+  return opened;
+}
+
+// Hands the pending bytes over in one request and empties the buffer, even
+// when the request fails.  Returns 0 or the system's error code.
+std::int32_t WriteOutBuffer(TConsoleStream& stream) {
+  if (stream.End == 0) return 0;
+  const std::int32_t count = stream.End;
+  stream.End = 0;
+  return stream.System->WriteFile(stream.Handle, stream.Buffer, count);
+}
+
+// Hands the pending bytes over when the stream is open for output.
+void WriteOutIfOpen(TConsoleStream& stream) {
+  if (stream.State != TStreamState::kOutput) return;
+  const std::int32_t error = WriteOutBuffer(stream);
+  if (error != 0) IoStatus = error;
+}
+
+}  // namespace
+
+void PutBytes(TConsoleStream& stream, const char* bytes, std::int32_t count) {
+  if (stream.State != TStreamState::kOutput && !OpenForOutput(stream)) return;
+  for (;;) {
+    const std::int32_t room = kStreamBufferSize - stream.End;
+    if (count < room) {
+      std::memcpy(stream.Buffer + stream.End, bytes, static_cast<std::size_t>(count));
+      stream.End += count;
+      return;
+    }
+    std::memcpy(stream.Buffer + stream.End, bytes, static_cast<std::size_t>(room));
+    stream.End = kStreamBufferSize;
+    const std::int32_t error = WriteOutBuffer(stream);
+    if (error != 0) {
+      IoStatus = error;
+      return;
+    }
+    bytes += room;
+    count -= room;
+  }
+}
+
+void PutSpaces(TConsoleStream& stream, std::int32_t count) {
+  while (count > kSpacePiece) {
+    PutBytes(stream, kSpaces, kSpacePiece);
+    count -= kSpacePiece;
+    if (IoStatus != 0) return;
+  }
+  if (count > 0) PutBytes(stream, kSpaces, count);
+}
+
+void WriteText(TConsoleStream& stream, std::string_view text) {
+  PutBytes(stream, text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+void WriteInteger(TConsoleStream& stream, std::int32_t value) {
+  char digits[11];
+  std::int32_t n = sizeof digits;
+  // The magnitude as unsigned 32 bits: -2147483648 has one.
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  do {
+    digits[--n] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[--n] = '-';
+  PutBytes(stream, digits + n, static_cast<std::int32_t>(sizeof digits) - n);
+}
+
+void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width,
+                std::int32_t decimals) {
+  const FixedText text = FormatFixed(value, width, decimals);
+  PutSpaces(stream, width - text.Length);
+  PutBytes(stream, text.Text, text.Length);
+}
+
+void EndLine(TConsoleStream& stream) {
+  if (stream.CrLf) {
+    PutBytes(stream, "\r\n", 2);
+  } else {
+    PutBytes(stream, "\n", 1);
+  }
+  if (stream.LineEndWriteOut) WriteOutIfOpen(stream);
+}
+
+void FlushOutput(TConsoleStream& stream) { WriteOutIfOpen(stream); }
+
+void CloseStream(TConsoleStream& stream) { WriteOutIfOpen(stream); }

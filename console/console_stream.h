@@ -1,0 +1,41 @@
+// TConsoleStream: a buffered text stream over one standard handle.  It opens
+// itself on first use, holds its 128-byte buffer inside itself and ends lines
+// with CR LF.  ConsoleInput reads standard input, ConsoleOutput writes
+// standard output.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+inline constexpr std::int32_t kStreamBufferSize = 128;
+inline constexpr unsigned char kEndOfInputByte = 0x1A;
+
+enum class TStreamState { kClosed, kInput, kOutput };
+
+struct TConsoleStream {
+  explicit TConsoleStream(platform::Platform& system) : System(&system) {}
+
+  platform::Platform* System;
+  platform::Handle Handle = platform::kInvalidHandle;
+  TStreamState State = TStreamState::kClosed;
+  // Input: the next byte not yet taken.  Output: unused.
+  std::int32_t Position = 0;
+  // Input: the number of valid bytes.  Output: the bytes not yet handed over.
+  std::int32_t End = 0;
+  // CR LF style: a 0x1A byte in the input marks its end; EndLine writes CR LF.
+  bool CrLf = true;
+  // Output: the pending bytes are handed over at every line end (a character
+  // device).
+  bool LineEndWriteOut = false;
+  // Input: the last ReadNumber met the end of the input, or a failed read,
+  // before any byte of a token.
+  bool NoToken = false;
+  unsigned char Buffer[kStreamBufferSize] = {};
+};
+
+extern TConsoleStream ConsoleInput;
+extern TConsoleStream ConsoleOutput;
+
+// Marks both console streams closed, so that each opens on its first use.
+void ResetConsoleStreams();

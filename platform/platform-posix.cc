@@ -1,0 +1,370 @@
+// The POSIX backend of the platform layer.  The standard handles are file
+// descriptors 0, 1 and 2; error numbers become the console system's error
+// codes through one table; processor faults arrive as signals.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+int DescriptorOf(StdHandle which) {
+  switch (which) {
+    case StdHandle::kInput:
+      return STDIN_FILENO;
+    case StdHandle::kOutput:
+      return STDOUT_FILENO;
+    case StdHandle::kError:
+      return STDERR_FILENO;
+  }
+  return -1;
+}
+
+// Waits until a non-blocking descriptor is ready for the transfer.
+void WaitReady(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  Handle GetStdHandle(StdHandle which) override {
+    const int fd = DescriptorOf(which);
+    if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
+    return fd;
+  }
+
+  FileType GetFileType(Handle handle) override {
+    struct stat info;
+    if (fstat(static_cast<int>(handle), &info) != 0) return FileType::kUnknown;
+    if (S_ISCHR(info.st_mode)) return FileType::kChar;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FileType::kPipe;
+    return FileType::kDisk;
+  }
+
+  void CloseHandle(Handle handle) override { close(static_cast<int>(handle)); }
+
+  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                        std::int32_t* delivered) override {
+    const int fd = static_cast<int>(handle);
+    for (;;) {
+      const ssize_t n = read(fd, buffer, static_cast<std::size_t>(count));
+      if (n >= 0) {
+        *delivered = static_cast<std::int32_t>(n);
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitReady(fd, POLLIN);
+        continue;
+      }
+      *delivered = 0;
+      return SystemErrorCode(errno, false);
+    }
+  }
+
+  std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {
+    const int fd = static_cast<int>(handle);
+    const char* next = static_cast<const char*>(bytes);
+    std::size_t left = static_cast<std::size_t>(count);
+    while (left > 0) {
+      const ssize_t n = write(fd, next, left);
+      if (n >= 0) {
+        next += n;
+        left -= static_cast<std::size_t>(n);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitReady(fd, POLLOUT);
+        continue;
+      }
+      return SystemErrorCode(errno, true);
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static PosixPlatform system;
+  return system;
+}
+
+std::int32_t SystemErrorCode(int host_error, bool writing) {
+  switch (host_error) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return 3;  // path not found
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrorAccessDenied;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOMEM:
+      return 8;  // not enough memory
+    case EISDIR:
+      return 1;  // invalid function
+    case EINVAL:
+      return 87;  // invalid parameter
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    case EFBIG:
+      return 223;  // file too large
+    case EPIPE:
+      return writing ? kErrorNoData : kErrorBrokenPipe;
+    case ECONNRESET:
+      return 64;  // network name no longer available
+    case EIO:
+      return 1117;  // I/O device error
+    default:
+      return 31;  // a device attached to the system is not functioning
+  }
+}
+
+void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+
+void WriteStdError(const void* bytes, std::size_t count) {
+  const char* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = write(STDERR_FILENO, next, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    next += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+void ExitProcess(int status) { _exit(status); }
+
+// ---------------------------------------------------------------------------
+// Faults
+
+namespace {
+
+FaultHandler installed_handler = nullptr;
+alignas(16) char fault_stack[64 * 1024];
+
+// A fault this close to the stack pointer is the stack running out.
+constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
+
+std::uint32_t FaultCodeOf(int signal_number, int signal_code) {
+  switch (signal_number) {
+    case SIGSEGV:
+    case SIGBUS:
+      return kFaultAccessViolation;
+    case SIGFPE:
+      switch (signal_code) {
+        case FPE_INTDIV:
+          return kFaultIntegerDivideByZero;
+        case FPE_INTOVF:
+          return kFaultIntegerOverflow;
+        case FPE_FLTDIV:
+          return kFaultFloatDivideByZero;
+        case FPE_FLTOVF:
+          return kFaultFloatOverflow;
+        case FPE_FLTUND:
+          return kFaultFloatUnderflow;
+        case FPE_FLTRES:
+          return kFaultFloatInexactResult;
+        default:  // invalid operation, subscript out of range
+          return kFaultFloatInvalidOperation;
+      }
+    case SIGILL:
+      return signal_code == ILL_PRVOPC ? kFaultPrivilegedInstruction : kFaultIllegalInstruction;
+  }
+  return 0xC0000000u | static_cast<std::uint32_t>(signal_number);
+}
+
+void OnFault(int signal_number, siginfo_t* info, void* context) {
+  FaultRecord fault;
+  fault.code = FaultCodeOf(signal_number, info->si_code);
+  fault.accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  fault.address = fault.accessed;
+#if defined(__x86_64__)
+  const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
+  fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
+  const auto stack = static_cast<std::uintptr_t>(machine->gregs[REG_RSP]);
+  // Bit 1 of the page-fault error code is set for a write.
+  fault.access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+#elif defined(__i386__)
+  const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
+  fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_EIP]);
+  const auto stack = static_cast<std::uintptr_t>(machine->gregs[REG_ESP]);
+  fault.access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+#else
+  (void)context;
+  const std::uintptr_t stack = 0;
+#endif
+  if (signal_number == SIGSEGV && stack != 0) {
+    const std::uintptr_t distance =
+        fault.accessed > stack ? fault.accessed - stack : stack - fault.accessed;
+    if (distance < kStackOverflowReach) fault.code = kFaultStackOverflow;
+  }
+  if (signal_number != SIGSEGV && signal_number != SIGBUS) {
+    fault.access = 0;
+    fault.accessed = 0;
+  }
+  installed_handler(fault);
+  _exit(1);  // the handler does not return; this is only a backstop
+}
+
+}  // namespace
+
+void InstallFaultHandler(FaultHandler handler) {
+  installed_handler = handler;
+  stack_t alternate{};
+  alternate.ss_sp = fault_stack;
+  alternate.ss_size = sizeof fault_stack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action{};
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+namespace {
+
+const char* AfterLastSlash(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/') name = p + 1;
+  }
+  return name;
+}
+
+void CopyName(char (&to)[261], const char* from) {
+  std::size_t i = 0;
+  for (; i + 1 < sizeof to && from[i] != '\0'; ++i) to[i] = from[i];
+  to[i] = '\0';
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+struct Mapping {
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
+  std::uintptr_t offset = 0;
+  const char* path = "";
+};
+
+const char* ParseHex(const char* p, std::uintptr_t* value) {
+  std::uintptr_t v = 0;
+  for (;; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      v = v * 16 + static_cast<std::uintptr_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      v = v * 16 + static_cast<std::uintptr_t>(c - 'a' + 10);
+    } else {
+      break;
+    }
+  }
+  *value = v;
+  return p;
+}
+
+const char* SkipField(const char* p) {
+  while (*p != ' ' && *p != '\0') ++p;
+  while (*p == ' ') ++p;
+  return p;
+}
+
+Mapping ParseMapping(const char* line) {
+  Mapping m;
+  const char* p = ParseHex(line, &m.start);
+  if (*p == '-') ++p;
+  p = ParseHex(p, &m.end);
+  while (*p == ' ') ++p;
+  p = SkipField(p);  // permissions
+  p = ParseHex(p, &m.offset);
+  while (*p == ' ') ++p;
+  p = SkipField(p);  // device
+  p = SkipField(p);  // inode
+  m.path = p;
+  return m;
+}
+
+// Calls visit(line) for every line of /proc/self/maps until it returns true.
+template <typename Visit>
+void ForEachMapping(Visit visit) {
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char chunk[4096];
+  char line[512];
+  std::size_t used = 0;
+  bool done = false;
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && !done; ++i) {
+      if (chunk[i] != '\n') {
+        if (used + 1 < sizeof line) line[used++] = chunk[i];
+        continue;
+      }
+      line[used] = '\0';
+      used = 0;
+      done = visit(ParseMapping(line));
+    }
+    if (done) break;
+  }
+  close(fd);
+}
+
+}  // namespace
+
+ModuleInfo FindModule(std::uintptr_t address) {
+  ModuleInfo module;
+  char path[261] = {};
+  ForEachMapping([&](const Mapping& m) {
+    if (address < m.start || address >= m.end) return false;
+    if (m.path[0] == '/') CopyName(path, m.path);
+    return true;
+  });
+  if (path[0] == '\0') return module;
+  // The load base is the start of the file's mapping at offset 0.
+  ForEachMapping([&](const Mapping& m) {
+    if (m.offset != 0 || std::strcmp(m.path, path) != 0) return false;
+    module.found = true;
+    module.base = m.start;
+    CopyName(module.name, AfterLastSlash(path));
+    return true;
+  });
+  return module;
+}
+
+void OwnModuleName(char (&name)[261]) {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) {
+    name[0] = '\0';
+    return;
+  }
+  path[n] = '\0';
+  CopyName(name, AfterLastSlash(path));
+}
+
+}  // namespace platform

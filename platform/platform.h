@@ -1,0 +1,112 @@
+// The program's view of the operating system: standard handles, byte
+// transfer, device types, the process exit and the module lookup that the
+// failure report needs.  Everything above this layer speaks in the system's
+// error codes (the numbers of the console system: 2 file not found, 5 access
+// denied, 109 broken pipe, 112 disk full, ...), whatever the host system is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+enum class StdHandle { kInput, kOutput, kError };
+
+enum class FileType {
+  kUnknown,  // no valid handle, or a type the system cannot tell
+  kChar,     // a character device: a terminal, /dev/null, /dev/full
+  kDisk,     // a regular file
+  kPipe,     // a pipe or a socket
+};
+
+// System error codes that the console streams and the report rely on.
+inline constexpr std::int32_t kErrorFileNotFound = 2;
+inline constexpr std::int32_t kErrorTooManyOpenFiles = 4;
+inline constexpr std::int32_t kErrorAccessDenied = 5;
+inline constexpr std::int32_t kErrorInvalidHandle = 6;
+inline constexpr std::int32_t kErrorBrokenPipe = 109;
+inline constexpr std::int32_t kErrorDiskFull = 112;
+inline constexpr std::int32_t kErrorNoData = 232;
+
+// The services the console streams use.  The streams hold a reference to one
+// of these, so that tests can put a recording fake in place of the system.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // The standard handle, or kInvalidHandle when there is none.
+  virtual Handle GetStdHandle(StdHandle which) = 0;
+  virtual FileType GetFileType(Handle handle) = 0;
+  virtual void CloseHandle(Handle handle) = 0;
+  // Reads up to `count` bytes.  Returns 0 and the number delivered in
+  // `*delivered` (0 at the end of the input), or a system error code.
+  virtual std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                                std::int32_t* delivered) = 0;
+  // Writes all `count` bytes.  Returns 0 or a system error code.
+  virtual std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) = 0;
+};
+
+// The host system's services.
+Platform& SystemPlatform();
+
+// Maps a host error number (errno) to a system error code.  `writing` tells
+// a failed write from a failed read where the two differ (a broken pipe).
+std::int32_t SystemErrorCode(int host_error, bool writing);
+
+// Start-up of the process: a reader of standard output that has gone must
+// give a write error, not end the process.
+void PrepareProcess();
+
+// Writes bytes to standard error, ignoring every failure.  Safe in a fault
+// handler.
+void WriteStdError(const void* bytes, std::size_t count);
+
+// Ends the process at once with the status.  Safe in a fault handler.
+[[noreturn]] void ExitProcess(int status);
+
+// A processor fault as the system reports it: its fault code (the codes of
+// the console system: 0xC0000005 access violation, 0xC0000094 integer
+// division by zero, ...), the code address at which the program stopped, and
+// for an access violation the kind of access and the address accessed.
+struct FaultRecord {
+  std::uint32_t code = 0;
+  std::uintptr_t address = 0;
+  std::uint32_t access = 0;  // 0 read, anything else write
+  std::uintptr_t accessed = 0;
+};
+inline constexpr std::uint32_t kFaultAccessViolation = 0xC0000005u;
+inline constexpr std::uint32_t kFaultIllegalInstruction = 0xC000001Du;
+inline constexpr std::uint32_t kFaultArrayBoundsExceeded = 0xC000008Cu;
+inline constexpr std::uint32_t kFaultFloatDenormalOperand = 0xC000008Du;
+inline constexpr std::uint32_t kFaultFloatDivideByZero = 0xC000008Eu;
+inline constexpr std::uint32_t kFaultFloatInexactResult = 0xC000008Fu;
+inline constexpr std::uint32_t kFaultFloatInvalidOperation = 0xC0000090u;
+inline constexpr std::uint32_t kFaultFloatOverflow = 0xC0000091u;
+inline constexpr std::uint32_t kFaultFloatStackCheck = 0xC0000092u;
+inline constexpr std::uint32_t kFaultFloatUnderflow = 0xC0000093u;
+inline constexpr std::uint32_t kFaultIntegerDivideByZero = 0xC0000094u;
+inline constexpr std::uint32_t kFaultIntegerOverflow = 0xC0000095u;
+inline constexpr std::uint32_t kFaultPrivilegedInstruction = 0xC0000096u;
+inline constexpr std::uint32_t kFaultStackOverflow = 0xC00000FDu;
+inline constexpr std::uint32_t kFaultControlC = 0xC000013Au;
+
+// Called on the fault, on a stack of its own; it must not return.  Only
+// async-signal-safe work may be done in it.
+using FaultHandler = void (*)(const FaultRecord& fault);
+void InstallFaultHandler(FaultHandler handler);
+
+// The module (executable or shared object) whose mapped file holds an
+// address: its load base and the file name, the part of its path after the
+// last separator.  Safe in a fault handler; works on fixed buffers.
+struct ModuleInfo {
+  bool found = false;
+  std::uintptr_t base = 0;
+  char name[261] = {};
+};
+ModuleInfo FindModule(std::uintptr_t address);
+// The file name of the program's own executable ("" when unknown).
+void OwnModuleName(char (&name)[261]);
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#include "runtime/run.h"
+
+#include <new>
+
+#include "console/console_input.h"
+#include "console/console_output.h"
+#include "console/io_status.h"
+#include "platform/platform.h"
+#include "runtime/arithmetic.h"
+
+bool ConsoleProgramMark = false;
+std::int32_t ExitStatus = 0;
+EOutOfMemory OutOfMemoryFailure;
+EInvalidPointer InvalidPointerFailure;
+
+namespace {
+
+constexpr std::uintptr_t kOwnModuleCodeStart = 0x1000;
+
+FailureStorage fault_failure;
+
+void StartRun() {
+  platform::PrepareProcess();
+  ResetArithmetic();
+  ResetConsoleStreams();
+  OutOfMemoryFailure = EOutOfMemory();
+  InvalidPointerFailure = EInvalidPointer();
+}
+
+// The fault handler: runs on its own stack with the faulting code stopped.
+void OnFault(const platform::FaultRecord& fault) {
+  ResetArithmetic();
+  const platform::ModuleInfo module = platform::FindModule(fault.address);
+  Exception& failure =
+      FailureFromFault(fault, module.found ? module.name : nullptr, fault_failure);
+  ReportFailure(&failure, reinterpret_cast<const void*>(fault.address));
+}
+
+// Takes the code that the write-out before the report left; the failure it
+// stands for comes from here, inside the report.
+struct ReportIoFailure {
+  std::int32_t Code;
+  const void* Address;
+};
+__attribute__((noinline)) ReportIoFailure TakeReportIoFailure() {
+  return {TakeIoStatus(), __builtin_extract_return_addr(__builtin_return_address(0))};
+}
+
+}  // namespace
+
+ReportPlace LocateAddress(std::uintptr_t address, char (&module_name)[261]) {
+  const platform::ModuleInfo module = platform::FindModule(address);
+  if (module.found) {
+    for (std::size_t i = 0; i < sizeof module_name; ++i) module_name[i] = module.name[i];
+    return {module_name, address - module.base};
+  }
+  platform::OwnModuleName(module_name);
+  return {module_name, address == 0 ? 0 : address - kOwnModuleCodeStart};
+}
+
+void ReportFailure(const Exception* failure, const void* address) {
+  if (ConsoleProgramMark) {
+    // The output written before the failure reaches standard output before
+    // the report reaches standard error.  When that write fails, its own
+    // failure is the one reported; afterwards nothing is pending.
+    FlushOutput(ConsoleOutput);
+    EInOutError* flush_failure = nullptr;
+    if (IoStatus != 0) {
+      const ReportIoFailure taken = TakeReportIoFailure();
+      flush_failure = &fault_failure.Make<EInOutError>(taken.Code, taken.Address);
+      failure = flush_failure;
+      address = taken.Address;
+    }
+    // The report allocates nothing: the text is made in this fixed buffer,
+    // and the bytes are its characters.  So a report cannot fail for want
+    // of memory, nor start another report.
+    char text[kReportCapacity + 1];
+    char module_name[261];
+    const ReportPlace place = LocateAddress(reinterpret_cast<std::uintptr_t>(address), module_name);
+    const std::size_t length = FormatFailureReport(failure, place, text, kReportCapacity);
+    platform::WriteStdError(text, length);
+    platform::WriteStdError("\r\n", 2);
+  }
+  EndRunWith(1);
+}
+
+void HandleUnhandledFailure(const Exception* failure, const void* address) {
+  ResetArithmetic();
+  ReportFailure(failure, address);
+}
+
+void EndRunWith(std::int32_t status) {
+  ExitStatus = status;
+  EndRun();
+}
+
+void EndRun() {
+  CloseInput(ConsoleInput);
+  CloseStream(ConsoleOutput);
+  if (ExitStatus == 0 && IoStatus != 0) {
+    // Output that could not be written at the end is a failure, not a
+    // success.
+    const ReportIoFailure taken = TakeReportIoFailure();
+    const EInOutError failure(taken.Code, taken.Address);
+    ReportFailure(&failure, taken.Address);
+  }
+  platform::ExitProcess(ExitStatus);
+}
+
+__attribute__((noinline)) void RaiseIntOverflow() {
+  throw EIntOverflow(__builtin_extract_return_addr(__builtin_return_address(0)));
+}
+
+void RunProgram(void (*program)()) {
+  StartRun();
+  platform::InstallFaultHandler(OnFault);
+  try {
+    program();
+  } catch (const Exception& failure) {
+    HandleUnhandledFailure(&failure, failure.RaiseAddress());
+  } catch (const std::bad_alloc&) {
+    HandleUnhandledFailure(&OutOfMemoryFailure, OutOfMemoryFailure.RaiseAddress());
+  } catch (...) {
+    HandleUnhandledFailure(nullptr, nullptr);
+  }
+  EndRun();
+}
