@@ -1,0 +1,43 @@
+// Commits the processor fault named by its argument inside the run-time
+// frame, so that the tests can see the fault turn into a failure report.
+#include <cstring>
+
+#include "runtime/run.h"
+
+namespace {
+
+const char* fault_name = "";
+volatile int zero = 0;
+volatile int* volatile null_pointer = nullptr;
+
+// Recurses until the stack runs out; the guard keeps the compiler from
+// seeing a recursion without end.
+volatile bool keep_going = true;
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (!keep_going) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+void CommitFault() {
+  if (std::strcmp(fault_name, "null-read") == 0) {
+    (void)*null_pointer;
+  } else if (std::strcmp(fault_name, "read-only-write") == 0) {
+    static const int constant = 1;
+    *const_cast<volatile int*>(&constant) = 2;
+  } else if (std::strcmp(fault_name, "divide") == 0) {
+    volatile int ten = 10;
+    ten = ten / zero;
+  } else if (std::strcmp(fault_name, "stack") == 0) {
+    Recurse(0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) fault_name = argv[1];
+  ConsoleProgramMark = true;
+  RunProgram(CommitFault);
+}

@@ -1,0 +1,214 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+int FakePlatform::CountOf(Request::Kind kind) const {
+  int n = 0;
+  for (const Request& r : requests) n += r.kind == kind ? 1 : 0;
+  return n;
+}
+
+platform::Handle FakePlatform::GetStdHandle(platform::StdHandle which) {
+  requests.emplace_back(Request::Kind::kGetStdHandle);
+  const bool has = which == platform::StdHandle::kInput ? has_input_handle : has_output_handle;
+  return has ? static_cast<platform::Handle>(which) + 10 : platform::kInvalidHandle;
+}
+
+platform::FileType FakePlatform::GetFileType(platform::Handle) {
+  requests.emplace_back(Request::Kind::kGetFileType);
+  return output_type;
+}
+
+void FakePlatform::CloseHandle(platform::Handle) {
+  requests.emplace_back(Request::Kind::kCloseHandle);
+}
+
+std::int32_t FakePlatform::ReadFile(platform::Handle, void* buffer, std::int32_t count,
+                                    std::int32_t* delivered) {
+  requests.emplace_back(Request::Kind::kRead, count);
+  *delivered = 0;
+  if (reads.empty()) return 0;
+  ReadAnswer answer = reads.front();
+  reads.pop_front();
+  if (answer.error != 0) return answer.error;
+  if (static_cast<std::int32_t>(answer.bytes.size()) > count) {
+    // Deliver what fits; the rest comes with the next read.
+    reads.push_front({answer.bytes.substr(static_cast<std::size_t>(count))});
+    answer.bytes.resize(static_cast<std::size_t>(count));
+  }
+  std::memcpy(buffer, answer.bytes.data(), answer.bytes.size());
+  *delivered = static_cast<std::int32_t>(answer.bytes.size());
+  return 0;
+}
+
+std::int32_t FakePlatform::WriteFile(platform::Handle, const void* bytes, std::int32_t count) {
+  std::string data(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  requests.emplace_back(Request::Kind::kWrite, count, data);
+  std::int32_t error = 0;
+  if (!writes.empty()) {
+    error = writes.front();
+    writes.pop_front();
+  }
+  if (error == 0) written += data;
+  return error;
+}
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string data;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+std::string TempPath() {
+  char path[] = "/tmp/mean_test_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  return path;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& input, InputKind input_kind, OutputKind output_kind,
+                     bool close_stderr) {
+  int in_pipe[2] = {-1, -1};
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  std::string in_path;
+  std::string out_path;
+  if (input_kind == InputKind::kPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+  if (input_kind == InputKind::kFile) {
+    in_path = TempPath();
+    const int fd = open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+      throw std::runtime_error("write failed");
+    }
+    close(fd);
+  }
+  if ((output_kind == OutputKind::kPipe || output_kind == OutputKind::kGonePipe) &&
+      pipe(out_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (output_kind == OutputKind::kFile) out_path = TempPath();
+  if (output_kind == OutputKind::kGonePipe) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    switch (input_kind) {
+      case InputKind::kPipe:
+        dup2(in_pipe[0], 0);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        break;
+      case InputKind::kFile:
+        dup2(open(in_path.c_str(), O_RDONLY), 0);
+        break;
+      case InputKind::kClosed:
+        close(0);
+        break;
+    }
+    switch (output_kind) {
+      case OutputKind::kPipe:
+        dup2(out_pipe[1], 1);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        break;
+      case OutputKind::kGonePipe:
+        dup2(out_pipe[1], 1);
+        close(out_pipe[1]);
+        break;
+      case OutputKind::kFile:
+        dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        break;
+      case OutputKind::kDevNull:
+        dup2(open("/dev/null", O_WRONLY), 1);
+        break;
+      case OutputKind::kDevFull:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        break;
+      case OutputKind::kClosed:
+        close(1);
+        break;
+    }
+    dup2(err_pipe[1], 2);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    if (close_stderr) close(2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+
+  close(err_pipe[1]);
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
+  std::thread feeder;
+  if (input_kind == InputKind::kPipe) {
+    close(in_pipe[0]);
+    feeder = std::thread([fd = in_pipe[1], &input] {
+      signal(SIGPIPE, SIG_IGN);
+      std::size_t done = 0;
+      while (done < input.size()) {
+        const ssize_t n = write(fd, input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  RunResult result;
+  std::thread out_reader;
+  if (out_pipe[0] >= 0) out_reader = std::thread([&] { result.out = ReadAll(out_pipe[0]); });
+  result.err = ReadAll(err_pipe[0]);
+  if (out_reader.joinable()) out_reader.join();
+  if (feeder.joinable()) feeder.join();
+  close(err_pipe[0]);
+  if (out_pipe[0] >= 0) close(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (output_kind == OutputKind::kFile) {
+    const int fd = open(out_path.c_str(), O_RDONLY);
+    result.out = ReadAll(fd);
+    close(fd);
+    unlink(out_path.c_str());
+  }
+  if (!in_path.empty()) unlink(in_path.c_str());
+  return result;
+}
+
+std::string ResultLine(const std::string& mean_field, const std::string& count) {
+  return "ari. prumer je " + mean_field + " z " + count + " hodnot\r\n";
+}
+
+std::string MaskAddress(const std::string& report) {
+  static const std::regex address(" at [0-9A-F]{8,}\\.\r\n");
+  return std::regex_replace(report, address, " at XXXXXXXX.\r\n",
+                            std::regex_constants::format_first_only);
+}

@@ -1,0 +1,74 @@
+// Shared test fixtures: a recording fake of the platform, and a runner for
+// the built programs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+// A platform that records every system request and answers from a script.
+class FakePlatform : public platform::Platform {
+ public:
+  struct Request {
+    enum class Kind { kGetStdHandle, kGetFileType, kCloseHandle, kRead, kWrite };
+    explicit Request(Kind k, std::int32_t c = 0, std::string b = {})
+        : kind(k), count(c), bytes(std::move(b)) {}
+    Kind kind;
+    std::int32_t count;  // bytes asked for (read) or handed over (write)
+    std::string bytes;   // the bytes written
+  };
+  // One answer to a read: the bytes delivered, or an error code.
+  struct ReadAnswer {
+    std::string bytes;
+    std::int32_t error = 0;
+  };
+
+  // What the fake answers.
+  bool has_input_handle = true;
+  bool has_output_handle = true;
+  platform::FileType output_type = platform::FileType::kPipe;
+  std::deque<ReadAnswer> reads;      // when empty, a read delivers 0 bytes
+  std::deque<std::int32_t> writes;   // error codes for the next writes; 0 success
+
+  std::vector<Request> requests;
+  std::string written;  // every byte of the successful writes
+
+  int CountOf(Request::Kind kind) const;
+
+  platform::Handle GetStdHandle(platform::StdHandle which) override;
+  platform::FileType GetFileType(platform::Handle handle) override;
+  void CloseHandle(platform::Handle handle) override;
+  std::int32_t ReadFile(platform::Handle handle, void* buffer, std::int32_t count,
+                        std::int32_t* delivered) override;
+  std::int32_t WriteFile(platform::Handle handle, const void* bytes, std::int32_t count) override;
+};
+
+// How a built program is run.
+enum class InputKind { kPipe, kFile, kClosed };
+enum class OutputKind { kPipe, kFile, kDevNull, kDevFull, kClosed, kGonePipe };
+
+struct RunResult {
+  std::string out;  // standard output (empty for /dev/null, /dev/full, closed)
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& input, InputKind input_kind = InputKind::kPipe,
+                     OutputKind output_kind = OutputKind::kPipe, bool close_stderr = false);
+
+inline RunResult RunMean(const std::string& input, InputKind input_kind = InputKind::kPipe,
+                         OutputKind output_kind = OutputKind::kPipe) {
+  return RunProgram(MEAN_BINARY, {}, input, input_kind, output_kind);
+}
+
+// The program's output lines.
+inline constexpr char kPromptLine[] = "ZADEJTE CISLA A UKONCETE ZAPORNYM\r\n";
+std::string ResultLine(const std::string& mean_field, const std::string& count);
+
+// A report with its 8-digit address replaced by XXXXXXXX.
+std::string MaskAddress(const std::string& report);
