@@ -73,10 +73,8 @@ bool SkipBlanks(TConsoleStream& stream) {
   }
 }
 
-}  // namespace
-
-Extended ReadNumber(TConsoleStream& stream) {
-  stream.NoToken = false;
+// Collects the token byte by byte, across refills of the buffer.
+Extended ReadNumberSlowly(TConsoleStream& stream) {
   if (SkipBlanks(stream)) {
     stream.NoToken = true;
     return 0.0L;
@@ -98,7 +96,51 @@ Extended ReadNumber(TConsoleStream& stream) {
   return value;
 }
 
+}  // namespace
+
+Extended ReadNumber(TConsoleStream& stream) {
+  stream.NoToken = false;
+  if (stream.State == TStreamState::kInput) {
+    // Most tokens lie in the buffer as a whole, with the blank after them:
+    // they are read right there.  The stream ends up where the byte-by-byte
+    // reading would leave it.
+    const unsigned char* buffer = stream.Buffer;
+    std::int32_t start = stream.Position;
+    const std::int32_t end = stream.End;
+    while (start < end && buffer[start] <= 0x20 && buffer[start] != kEndOfInputByte) ++start;
+    stream.Position = start;
+    if (start < end && buffer[start] > 0x20) {
+      const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
+      std::int32_t stop = start;
+      while (stop < limit && buffer[stop] > 0x20) ++stop;
+      if (stop < end || stop - start == kTokenCapacity) {
+        stream.Position = stop;
+        Extended value = 0.0L;
+        if (TextToReal(reinterpret_cast<const char*>(buffer + start), stop - start, &value) != 0) {
+          IoStatus = kIoInvalidNumber;
+        }
+        return value;
+      }
+    }
+  }
+  return ReadNumberSlowly(stream);
+}
+
 void SkipLine(TConsoleStream& stream) {
+  if (stream.State == TStreamState::kInput) {
+    const unsigned char* buffer = stream.Buffer;
+    for (std::int32_t at = stream.Position; at < stream.End; ++at) {
+      if (buffer[at] == '\n') {
+        stream.Position = at + 1;
+        return;
+      }
+      if (buffer[at] == kEndOfInputByte) {
+        stream.Position = at;
+        return;
+      }
+    }
+    stream.Position = stream.End;
+  }
   for (;;) {
     const int byte = NextByte(stream);
     if (byte == '\n' || byte == kEndOfInput) return;

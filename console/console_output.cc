@@ -106,8 +106,7 @@ void WriteInteger(TConsoleStream& stream, std::int32_t value) {
   PutBytes(stream, digits + n, static_cast<std::int32_t>(sizeof digits) - n);
 }
 
-void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width,
-                std::int32_t decimals) {
+void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
   const FixedText text = FormatFixed(value, width, decimals);
   PutSpaces(stream, width - text.Length);
   PutBytes(stream, text.Text, text.Length);

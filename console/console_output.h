@@ -15,8 +15,7 @@ void WriteText(TConsoleStream& stream, std::string_view text);
 void WriteInteger(TConsoleStream& stream, std::int32_t value);
 // Appends FormatFixed(value, width, decimals), with spaces in front up to the
 // width when the width passes the formatter's limit.
-void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width,
-                std::int32_t decimals);
+void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 // Appends CR LF; on a character device hands the pending bytes over.
 void EndLine(TConsoleStream& stream);
 // Hands the pending bytes over now, whatever the device.

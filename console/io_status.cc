@@ -4,12 +4,6 @@
 
 thread_local std::int32_t IoStatus = 0;
 
-std::int32_t TakeIoStatus() {
-  const std::int32_t code = IoStatus;
-  IoStatus = 0;
-  return code;
-}
-
 // Out of line, so that its return address is the place just after the call.
 __attribute__((noinline)) void CheckIo() {
   if (IoStatus == 0) return;

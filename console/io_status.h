@@ -14,7 +14,11 @@ inline constexpr std::int32_t kIoInvalidNumber = 106;
 extern thread_local std::int32_t IoStatus;
 
 // Returns IoStatus and sets it to 0.
-std::int32_t TakeIoStatus();
+inline std::int32_t TakeIoStatus() {
+  const std::int32_t code = IoStatus;
+  IoStatus = 0;
+  return code;
+}
 
 // When IoStatus is not 0: takes it and raises EInOutError with that code,
 // as coming from the place where CheckIo was called.

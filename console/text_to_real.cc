@@ -25,11 +25,11 @@ constexpr Extended kSmallPowers[] = {
     0xB5E620F480000000p-17L,  // 1e14
     0xE35FA931A0000000p-14L,  // 1e15
     0x8E1BC9BF04000000p-10L,  // 1e16
-    0xB1A2BC2EC5000000p-7L,  // 1e17
-    0xDE0B6B3A76400000p-4L,  // 1e18
-    0x8AC7230489E80000p+0L,  // 1e19
-    0xAD78EBC5AC620000p+3L,  // 1e20
-    0xD8D726B7177A8000p+6L,  // 1e21
+    0xB1A2BC2EC5000000p-7L,   // 1e17
+    0xDE0B6B3A76400000p-4L,   // 1e18
+    0x8AC7230489E80000p+0L,   // 1e19
+    0xAD78EBC5AC620000p+3L,   // 1e20
+    0xD8D726B7177A8000p+6L,   // 1e21
     0x878678326EAC9000p+10L,  // 1e22
     0xA968163F0A57B400p+13L,  // 1e23
     0xD3C21BCECCEDA100p+16L,  // 1e24
@@ -42,16 +42,16 @@ constexpr Extended kSmallPowers[] = {
     0xFC6F7C4045812296p+39L,  // 1e31
 };
 constexpr Extended kMediumPowers[] = {
-    0x8000000000000000p-63L,  // 1e0
-    0x9DC5ADA82B70B59Ep+43L,  // 1e32
-    0xC2781F49FFCFA6D5p+149L,  // 1e64
-    0xEFB3AB16C59B14A3p+255L,  // 1e96
-    0x93BA47C980E98CE0p+362L,  // 1e128
-    0xB616A12B7FE617AAp+468L,  // 1e160
-    0xE070F78D3927556Bp+574L,  // 1e192
-    0x8A5296FFE33CC930p+681L,  // 1e224
-    0xAA7EEBFB9DF9DE8Ep+787L,  // 1e256
-    0xD226FC195C6A2F8Cp+893L,  // 1e288
+    0x8000000000000000p-63L,    // 1e0
+    0x9DC5ADA82B70B59Ep+43L,    // 1e32
+    0xC2781F49FFCFA6D5p+149L,   // 1e64
+    0xEFB3AB16C59B14A3p+255L,   // 1e96
+    0x93BA47C980E98CE0p+362L,   // 1e128
+    0xB616A12B7FE617AAp+468L,   // 1e160
+    0xE070F78D3927556Bp+574L,   // 1e192
+    0x8A5296FFE33CC930p+681L,   // 1e224
+    0xAA7EEBFB9DF9DE8Ep+787L,   // 1e256
+    0xD226FC195C6A2F8Cp+893L,   // 1e288
     0x81842F29F2CCE376p+1000L,  // 1e320
     0x9FA42700DB900AD2p+1106L,  // 1e352
     0xC4C5E310AEF8AA17p+1212L,  // 1e384
@@ -60,12 +60,12 @@ constexpr Extended kMediumPowers[] = {
     0xB83ED8DC0795A262p+1531L,  // 1e480
 };
 constexpr Extended kLargePowers[] = {
-    0x8000000000000000p-63L,  // 1e0
-    0xE319A0AEA60E91C7p+1637L,  // 1e512
-    0xC976758681750C17p+3338L,  // 1e1024
-    0xB2B8353B3993A7E4p+5039L,  // 1e1536
-    0x9E8B3B5DC53D5DE5p+6740L,  // 1e2048
-    0x8CA554C020A1F0A6p+8441L,  // 1e2560
+    0x8000000000000000p-63L,     // 1e0
+    0xE319A0AEA60E91C7p+1637L,   // 1e512
+    0xC976758681750C17p+3338L,   // 1e1024
+    0xB2B8353B3993A7E4p+5039L,   // 1e1536
+    0x9E8B3B5DC53D5DE5p+6740L,   // 1e2048
+    0x8CA554C020A1F0A6p+8441L,   // 1e2560
     0xF9895D25D88B5A8Bp+10141L,  // 1e3072
     0xDD5DC8A2BF27F3F8p+11842L,  // 1e3584
     0xC46052028A20979Bp+13543L,  // 1e4096
@@ -111,77 +111,97 @@ constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the digits beyond it are read without changing it, so nothing overflows.
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 
-// The digits are accumulated exactly in 64 bits while the next step cannot
-// pass 2^64 - 1: up to there every step M := M * 10 + d is exact in the
-// 64-bit significand too.  From there on each step rounds in Extended.
-class DigitAccumulator {
- public:
-  void Add(int digit) {
-    if (exact_) {
-      if (integer_ <= (UINT64_MAX - 9) / 10) {
-        integer_ = integer_ * 10 + static_cast<std::uint64_t>(digit);
-        return;
-      }
-      exact_ = false;
-      value_ = static_cast<Extended>(integer_);
-    }
-    value_ = value_ * 10;
-    value_ = value_ + digit;
-  }
-  Extended Value() const { return exact_ ? static_cast<Extended>(integer_) : value_; }
+// The digits are accumulated exactly in 64 bits for the first 19 of them:
+// up to there every step M := M * 10 + d is exact in the 64-bit significand
+// too.  From the 20th on each step rounds in Extended, as the definition
+// says.
+constexpr int kExactDigits = 19;
 
- private:
-  bool exact_ = true;
-  std::uint64_t integer_ = 0;
-  Extended value_ = 0;
+struct Mantissa {
+  std::uint64_t integer = 0;
+  int count = 0;
+  Extended rounded = 0;  // the value once count has passed kExactDigits
+
+  Extended Value() const {
+    return count <= kExactDigits ? static_cast<Extended>(integer) : rounded;
+  }
 };
+
+__attribute__((noinline)) void AddRoundedDigit(Mantissa& m, int digit) {
+  if (m.count == kExactDigits) m.rounded = static_cast<Extended>(m.integer);
+  ++m.count;
+  m.rounded = m.rounded * 10;
+  m.rounded = m.rounded + digit;
+}
+
+// Takes the digits from p on into the mantissa; returns the first
+// character that is not a digit (or end).
+inline const char* ScanDigits(const char* p, const char* end, Mantissa& m) {
+  std::uint64_t integer = m.integer;
+  int count = m.count;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    if (count < kExactDigits) {
+      integer = integer * 10 + digit;
+      ++count;
+    } else {
+      m.integer = integer;
+      m.count = count;
+      AddRoundedDigit(m, static_cast<int>(digit));
+      count = m.count;
+    }
+  }
+  m.integer = integer;
+  m.count = count;
+  return p;
+}
 
 }  // namespace
 
 std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) {
-  std::int32_t i = 0;
-  DigitAccumulator mantissa;
+  const char* p = text;
+  const char* const end = text + length;
+  Mantissa mantissa;
   // The position of the first character that does not fit; the value is
   // then the digits met so far, unscaled and unsigned.
-  const auto fail = [&](std::int32_t at) {
+  const auto fail = [&](const char* at) {
     *value = mantissa.Value();
-    return at + 1;
+    return static_cast<std::int32_t>(at - text) + 1;
   };
 
   bool negative = false;
-  if (i < length && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  if (i == length) return fail(i);
+  if (p == end) return fail(p);
 
-  while (i < length && IsDigit(text[i])) mantissa.Add(text[i++] - '0');
+  p = ScanDigits(p, end, mantissa);
 
   std::int32_t fraction_digits = 0;
-  if (i < length && text[i] == '.') {
-    ++i;
-    while (i < length && IsDigit(text[i])) {
-      mantissa.Add(text[i++] - '0');
-      ++fraction_digits;
-    }
+  if (p < end && *p == '.') {
+    const char* first = ++p;
+    p = ScanDigits(p, end, mantissa);
+    fraction_digits = static_cast<std::int32_t>(p - first);
   }
 
   std::int64_t exponent = 0;
-  if (i < length && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
     bool exponent_negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-      exponent_negative = text[i] == '-';
-      ++i;
+    if (p < end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
     }
-    if (i == length || !IsDigit(text[i])) return fail(i);
-    while (i < length && IsDigit(text[i])) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[i] - '0');
-      ++i;
+    if (p == end || !IsDigit(*p)) return fail(p);
+    while (p < end && IsDigit(*p)) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
+      ++p;
     }
     if (exponent_negative) exponent = -exponent;
   }
-  if (i < length) return fail(i);
+  if (p < end) return fail(p);
 
   // Beyond the cap every scale gives infinity or zero alike, so clamping
   // changes no result; it keeps the scale inside 32 bits.

@@ -234,7 +234,7 @@ void InstallFaultHandler(FaultHandler handler) {
   alternate.ss_sp = fault_stack;
   alternate.ss_size = sizeof fault_stack;
   sigaltstack(&alternate, nullptr);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

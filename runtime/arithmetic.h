@@ -18,12 +18,25 @@ void ResetArithmetic();
 inline constexpr unsigned kArithmeticControlWord = 0x137F;
 unsigned CurrentControlWord();
 
+// Raises EOverflow as coming from the place that called it.
+[[noreturn]] void RaiseOverflow();
+
 // Stores a real into a Double: rounds to nearest, ties to even.  A finite
 // value whose rounded magnitude passes the largest finite Double raises
-// EOverflow from the place that called the store; an infinity stores
-// silently.
-double StoreDouble(Extended value);
+// EOverflow from the code that made the store; an infinity stores silently.
+__attribute__((always_inline)) inline double StoreDouble(Extended value) {
+  const double stored = static_cast<double>(value);
+  if (__builtin_expect(__builtin_isinf(stored) && !__builtin_isinf(value), 0)) RaiseOverflow();
+  return stored;
+}
 
 // value * factor, rounded to the 64-bit significand; a finite product beyond
-// the Extended range raises EOverflow from the place that multiplied.
-Extended CheckedMultiply(Extended value, Extended factor);
+// the Extended range raises EOverflow from the code that multiplied.
+__attribute__((always_inline)) inline Extended CheckedMultiply(Extended value, Extended factor) {
+  const Extended product = value * factor;
+  if (__builtin_expect(
+          __builtin_isinf(product) && !__builtin_isinf(value) && !__builtin_isinf(factor), 0)) {
+    RaiseOverflow();
+  }
+  return product;
+}

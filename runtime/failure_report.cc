@@ -10,8 +10,9 @@ std::size_t FormatFailureReport(const Exception* failure, const ReportPlace& pla
   const std::size_t length = std::strlen(message);
   const char* stop = length > 0 && message[length - 1] != '.' ? "." : "";
   const char* class_name = failure != nullptr ? failure->ClassName() : "Exception";
-  return FormatText(out, capacity + 1, Text(TextId::kReportFormat),
-                    {class_name, place.ModuleName, FormatArg::Address(place.Offset), message, stop});
+  return FormatText(
+      out, capacity + 1, Text(TextId::kReportFormat),
+      {class_name, place.ModuleName, FormatArg::Address(place.Offset), message, stop});
 }
 
 Exception& FailureFromFault(const platform::FaultRecord& fault, const char* module_name,
@@ -56,8 +57,7 @@ Exception& FailureFromFault(const platform::FaultRecord& fault, const char* modu
     }
     default: {
       MessageText message;
-      FormatText(message.text, sizeof message.text, Text(TextId::kExternalException),
-                 {fault.code});
+      FormatText(message.text, sizeof message.text, Text(TextId::kExternalException), {fault.code});
       return storage.Make<EExternalException>(message.text, address);
     }
   }

@@ -28,12 +28,12 @@ class Exception {
 
 // Declares a failure class whose objects carry the message of their kind
 // unless another is given.
-#define MEAN_FAILURE_CLASS(Name, Base, KindText)                                   \
-  class Name : public Base {                                                       \
-   public:                                                                         \
+#define MEAN_FAILURE_CLASS(Name, Base, KindText)                                    \
+  class Name : public Base {                                                        \
+   public:                                                                          \
     explicit Name(const void* address = nullptr) : Base(Text(KindText), address) {} \
-    Name(const char* message, const void* address) : Base(message, address) {}    \
-    const char* ClassName() const override { return #Name; }                       \
+    Name(const char* message, const void* address) : Base(message, address) {}      \
+    const char* ClassName() const override { return #Name; }                        \
   }
 
 MEAN_FAILURE_CLASS(EHeapException, Exception, TextId::kEmpty);

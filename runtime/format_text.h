@@ -15,9 +15,9 @@ struct FormatArg {
   std::int64_t number = 0;
   std::uintptr_t address = 0;
 
-  FormatArg(const char* t) : kind(Kind::kText), text(t) {}  // NOLINT: implicit by design
-  FormatArg(std::int64_t n) : kind(Kind::kNumber), number(n) {}  // NOLINT
-  FormatArg(std::int32_t n) : kind(Kind::kNumber), number(n) {}  // NOLINT
+  FormatArg(const char* t) : kind(Kind::kText), text(t) {}        // NOLINT: implicit by design
+  FormatArg(std::int64_t n) : kind(Kind::kNumber), number(n) {}   // NOLINT
+  FormatArg(std::int32_t n) : kind(Kind::kNumber), number(n) {}   // NOLINT
   FormatArg(std::uint32_t n) : kind(Kind::kNumber), number(n) {}  // NOLINT
   static FormatArg Address(std::uintptr_t a) {
     FormatArg arg(std::int64_t{0});

@@ -31,8 +31,7 @@ void StartRun() {
 void OnFault(const platform::FaultRecord& fault) {
   ResetArithmetic();
   const platform::ModuleInfo module = platform::FindModule(fault.address);
-  Exception& failure =
-      FailureFromFault(fault, module.found ? module.name : nullptr, fault_failure);
+  Exception& failure = FailureFromFault(fault, module.found ? module.name : nullptr, fault_failure);
   ReportFailure(&failure, reinterpret_cast<const void*>(fault.address));
 }
 

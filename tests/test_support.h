@@ -31,8 +31,8 @@ class FakePlatform : public platform::Platform {
   bool has_input_handle = true;
   bool has_output_handle = true;
   platform::FileType output_type = platform::FileType::kPipe;
-  std::deque<ReadAnswer> reads;      // when empty, a read delivers 0 bytes
-  std::deque<std::int32_t> writes;   // error codes for the next writes; 0 success
+  std::deque<ReadAnswer> reads;     // when empty, a read delivers 0 bytes
+  std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
 
   std::vector<Request> requests;
   std::string written;  // every byte of the successful writes
