@@ -69,6 +69,16 @@ peak_kib() {
     awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt"
 }
 
+# The floor set by the machine: a program that only reads standard input in
+# blocks of 128 bytes, as mean does, and does nothing with them.
+cat >"$tmp/reads.c" <<'C'
+#include <unistd.h>
+int main(void) { char b[128]; while (read(0, b, sizeof b) > 0) {} return 0; }
+C
+cc -O2 -static -o "$tmp/reads" "$tmp/reads.c" 2>/dev/null || cc -O2 -o "$tmp/reads" "$tmp/reads.c" \
+    || die "cannot compile the read-only C program"
+run_reads() { "$tmp/reads" <"$1"; }
+
 declare -A speed rss
 for n in 1000000 10000000; do
     f=$tmp/in$n.txt
@@ -76,10 +86,12 @@ for n in 1000000 10000000; do
     echo "== $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
     tm=$(best_of3 run_mean "$f")
     ta=$(best_of3 run_mawk "$f")
+    tr=$(best_of3 run_reads "$f")
     speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
     rss[$n]=$(peak_kib "$f")
     calc 'sprintf("  mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
     calc 'sprintf("  mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
+    calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
     calc 'sprintf("  ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
     calc 'sprintf("  mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
 done
