@@ -130,7 +130,9 @@ struct Mantissa {
 __attribute__((noinline)) void AddRoundedDigit(Mantissa& m, int digit) {
   if (m.count == kExactDigits) m.rounded = static_cast<Extended>(m.integer);
   ++m.count;
-  m.rounded = m.rounded * 10;
+  // A token holds at most 64 digits, far inside the range; a longer text
+  // whose digits alone pass the range overflows here.
+  m.rounded = CheckedMultiply(m.rounded, 10);
   m.rounded = m.rounded + digit;
 }
 

@@ -1,6 +1,8 @@
 // Commits the processor fault named by its argument inside the run-time
 // frame, so that the tests can see the fault turn into a failure report.
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "runtime/run.h"
 
@@ -31,6 +33,12 @@ void CommitFault() {
     ten = ten / zero;
   } else if (std::strcmp(fault_name, "stack") == 0) {
     Recurse(0);
+  } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
+    // More than the address space holds.
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+    char* block = new char[huge];
+    block[0] = 1;
+    delete[] block;
   }
 }
 
