@@ -1,7 +1,7 @@
 // The POSIX backend of the platform layer.  The standard handles are file
 // descriptors 0, 1 and 2; error numbers become the console system's error
 // codes through one table; processor faults arrive as signals.
-#include <errno.h>
+#include <errno.h>  // program_invocation_name too
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -360,7 +360,8 @@ void OwnModuleName(char (&name)[261]) {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) {
-    name[0] = '\0';
+    // Without /proc: the name the program was started by.
+    CopyName(name, AfterLastSlash(program_invocation_name));
     return;
   }
   path[n] = '\0';
