@@ -45,14 +45,14 @@ std::size_t FormatText(char* out, std::size_t capacity, const char* format,
       result.Put(*p);
       continue;
     }
-    const char spec = *++p;
-    if (spec == '%') {
+    const char placeholder = *++p;
+    if (placeholder == '%') {
       result.Put('%');
       continue;
     }
     if (next == args.end()) continue;
     const FormatArg& arg = *next++;
-    switch (spec) {
+    switch (placeholder) {
       case 's':
         result.Put(arg.text);
         break;
