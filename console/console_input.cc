@@ -102,8 +102,8 @@ Extended ReadNumber(TConsoleStream& stream) {
   stream.NoToken = false;
   if (stream.State == TStreamState::kInput) {
     // Most tokens lie in the buffer as a whole, with the blank after them:
-    // they are read right there.  The stream ends up where the byte-by-byte
-    // reading would leave it.
+    // they are read right there, in one pass.  The stream ends up where the
+    // byte-by-byte reading would leave it.
     const unsigned char* buffer = stream.Buffer;
     std::int32_t start = stream.Position;
     const std::int32_t end = stream.End;
@@ -111,15 +111,18 @@ Extended ReadNumber(TConsoleStream& stream) {
     stream.Position = start;
     if (start < end && buffer[start] > 0x20) {
       const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
-      std::int32_t stop = start;
+      const char* const first = reinterpret_cast<const char*>(buffer + start);
+      const NumberScan scan = ScanNumber(first, first + (limit - start));
+      // The token ends where the first blank (or 0x1A) stands, or after 64
+      // bytes.
+      std::int32_t stop = start + static_cast<std::int32_t>(scan.Stop - first);
+      const bool fits = stop == limit || buffer[stop] <= 0x20;
       while (stop < limit && buffer[stop] > 0x20) ++stop;
       if (stop < end || stop - start == kTokenCapacity) {
         stream.Position = stop;
-        Extended value = 0.0L;
-        if (TextToReal(reinterpret_cast<const char*>(buffer + start), stop - start, &value) != 0) {
-          IoStatus = kIoInvalidNumber;
-        }
-        return value;
+        if (fits && scan.Complete) return NumberValue(scan);
+        IoStatus = kIoInvalidNumber;
+        return scan.Digits;
       }
     }
   }

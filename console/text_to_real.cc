@@ -161,26 +161,26 @@ inline const char* ScanDigits(const char* p, const char* end, Mantissa& m) {
 
 }  // namespace
 
-std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) {
+NumberScan ScanNumber(const char* text, const char* end) {
   const char* p = text;
-  const char* const end = text + length;
   Mantissa mantissa;
-  // The position of the first character that does not fit; the value is
-  // then the digits met so far, unscaled and unsigned.
-  const auto fail = [&](const char* at) {
-    *value = mantissa.Value();
-    return static_cast<std::int32_t>(at - text) + 1;
+  NumberScan scan;
+  // Stops at the first character that does not fit; complete tells whether
+  // the text before it is a whole number.
+  const auto stop = [&](const char* at, bool complete) {
+    scan.Stop = at;
+    scan.Complete = complete;
+    scan.Digits = mantissa.Value();
+    return scan;
   };
 
-  bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
+    scan.Negative = *p == '-';
     ++p;
   }
-  if (p == end) return fail(p);
+  const char* const body = p;
 
   p = ScanDigits(p, end, mantissa);
-
   std::int32_t fraction_digits = 0;
   if (p < end && *p == '.') {
     const char* first = ++p;
@@ -196,22 +196,35 @@ std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) 
       exponent_negative = *p == '-';
       ++p;
     }
-    if (p == end || !IsDigit(*p)) return fail(p);
+    if (p == end || !IsDigit(*p)) return stop(p, false);
     while (p < end && IsDigit(*p)) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
       ++p;
     }
     if (exponent_negative) exponent = -exponent;
   }
-  if (p < end) return fail(p);
 
   // Beyond the cap every scale gives infinity or zero alike, so clamping
   // changes no result; it keeps the scale inside 32 bits.
   std::int64_t scale = exponent - fraction_digits;
   if (scale > kExponentCap) scale = kExponentCap;
   if (scale < -kExponentCap) scale = -kExponentCap;
-  Extended result = ScaleByPowerOfTen(mantissa.Value(), static_cast<std::int32_t>(scale));
-  if (negative) result = -result;
-  *value = result;
+  scan.Scale = static_cast<std::int32_t>(scale);
+  // Something must follow the sign.
+  return stop(p, p != body);
+}
+
+Extended NumberValue(const NumberScan& scan) {
+  const Extended value = ScaleByPowerOfTen(scan.Digits, scan.Scale);
+  return scan.Negative ? -value : value;
+}
+
+std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) {
+  const NumberScan scan = ScanNumber(text, text + length);
+  if (!scan.Complete || scan.Stop != text + length) {
+    *value = scan.Digits;
+    return static_cast<std::int32_t>(scan.Stop - text) + 1;
+  }
+  *value = NumberValue(scan);
   return 0;
 }

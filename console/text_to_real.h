@@ -15,6 +15,19 @@
 // after the sign.  Up to the first 19 significant digits the value is exact.
 std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value);
 
+// A text read as far as it fits the number syntax.
+struct NumberScan {
+  const char* Stop = nullptr;  // the first character that does not fit, or the end
+  bool Complete = false;       // the text before Stop is a whole number
+  bool Negative = false;
+  std::int32_t Scale = 0;  // the power of ten that scales the digits
+  Extended Digits = 0;     // the digits read, unscaled and unsigned
+};
+NumberScan ScanNumber(const char* text, const char* end);
+// The value of a complete number: its digits scaled, its sign applied.
+// Raises EOverflow when it lies beyond the Extended range.
+Extended NumberValue(const NumberScan& scan);
+
 // value * 10^exponent through the three tables of powers of ten: at most
 // three multiplications or divisions, each rounded to the 64-bit
 // significand.  An exponent of 5120 or more gives +infinity (a zero stays
