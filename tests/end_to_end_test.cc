@@ -285,12 +285,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"stack",
                                 "Exception EStackOverflow in module fault_probe at XXXXXXXX.\r\n"
                                 "Stack overflow.\r\n\r\n"},
+                      FaultCase{"float-overflow",
+                                "Exception EOverflow in module fault_probe at XXXXXXXX.\r\n"
+                                "Floating point overflow.\r\n\r\n"},
                       FaultCase{"out-of-memory",
                                 "Exception EOutOfMemory in module fault_probe at XXXXXXXX.\r\n"
                                 "Out of memory.\r\n\r\n"}),
     [](const ::testing::TestParamInfo<FaultCase>& param_info) {
       const std::string argument = param_info.param.argument;
-      return argument == "divide" ? "Divide" : argument == "stack" ? "Stack" : "OutOfMemory";
+      if (argument == "divide") return std::string("Divide");
+      if (argument == "stack") return std::string("Stack");
+      if (argument == "float-overflow") return std::string("FloatOverflow");
+      return std::string("OutOfMemory");
     });
 
 // ---------------------------------------------------------------------------

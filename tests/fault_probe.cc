@@ -33,6 +33,15 @@ void CommitFault() {
     ten = ten / zero;
   } else if (std::strcmp(fault_name, "stack") == 0) {
     Recurse(0);
+  } else if (std::strcmp(fault_name, "float-overflow") == 0) {
+    // Unmask the x87 overflow condition, then overflow: the fault comes at
+    // the next waiting floating-point instruction.
+    const unsigned short control = 0x1377;
+    asm volatile("fldcw %0" : : "m"(control));
+    volatile long double huge = 1e4000L;
+    volatile long double product = huge * huge;
+    asm volatile("fwait");
+    (void)product;
   } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
     // More than the address space holds.
     volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
