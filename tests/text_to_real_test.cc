@@ -167,6 +167,33 @@ TEST(TextToRealTest, DigitsBeyondTheExtendedRangeRaiseOverflow) {
   }
 }
 
+TEST(TextToRealTest, DigitRunsOfEveryLengthAndPlaceMatchTheStepByStepDefinition) {
+  // Digits are taken several at a time where that stays exact; every split
+  // of a run by the point, and every length up to a whole token, must give
+  // the step-by-step value.
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next_digit = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<char>('0' + state % 10);
+  };
+  for (int length = 1; length <= 64; ++length) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::string digits;
+      for (int i = 0; i < length; ++i) digits += next_digit();
+      const int point = static_cast<int>(state % static_cast<std::uint64_t>(length + 1));
+      const std::string text = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                               digits.substr(static_cast<std::size_t>(point)) + "e" +
+                               std::to_string(length - point);
+      SCOPED_TRACE(text);
+      const Conversion r = Convert(text.size() <= 64 ? text : digits);
+      EXPECT_EQ(r.error, 0);
+      EXPECT_TRUE(SameBits(DigitsByDefinition(digits), r.value));
+    }
+  }
+}
+
 TEST(TextToRealTest, DigitsPastTheExactRangeRoundEachStep) {
   for (const std::string digits :
        {"18446744073709551615", "98765432109876543219", "1234567890123456789012345",
