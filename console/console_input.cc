@@ -27,7 +27,6 @@ bool OpenForInput(TConsoleStream& stream) {
 // when no byte can be handed out this time.
 __attribute__((noinline)) bool Refill(TConsoleStream& stream) {
   if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
-  if (stream.Position < stream.End) return true;
   stream.Position = 0;
   stream.End = 0;
   std::int32_t delivered = 0;

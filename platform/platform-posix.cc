@@ -338,19 +338,21 @@ void ForEachMapping(Visit visit) {
 
 ModuleInfo FindModule(std::uintptr_t address) {
   ModuleInfo module;
-  char path[261] = {};
+  // The mappings come in address order, and a file's mapping at offset 0,
+  // its load base, comes before the rest of the file's mappings.
+  char base_path[261] = {};
+  std::uintptr_t base = 0;
   ForEachMapping([&](const Mapping& m) {
+    if (m.offset == 0 && m.path[0] == '/') {
+      CopyName(base_path, m.path);
+      base = m.start;
+    }
     if (address < m.start || address >= m.end) return false;
-    if (m.path[0] == '/') CopyName(path, m.path);
-    return true;
-  });
-  if (path[0] == '\0') return module;
-  // The load base is the start of the file's mapping at offset 0.
-  ForEachMapping([&](const Mapping& m) {
-    if (m.offset != 0 || std::strcmp(m.path, path) != 0) return false;
-    module.found = true;
-    module.base = m.start;
-    CopyName(module.name, AfterLastSlash(path));
+    if (m.path[0] == '/' && std::strncmp(m.path, base_path, sizeof base_path - 1) == 0) {
+      module.found = true;
+      module.base = base;
+      CopyName(module.name, AfterLastSlash(base_path));
+    }
     return true;
   });
   return module;

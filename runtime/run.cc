@@ -28,11 +28,11 @@ void StartRun() {
 }
 
 // The fault handler: runs on its own stack with the faulting code stopped.
+// A fault reaches the top-level handler like a raised failure.
 void OnFault(const platform::FaultRecord& fault) {
-  ResetArithmetic();
   const platform::ModuleInfo module = platform::FindModule(fault.address);
   Exception& failure = FailureFromFault(fault, module.found ? module.name : nullptr, fault_failure);
-  ReportFailure(&failure, reinterpret_cast<const void*>(fault.address));
+  HandleUnhandledFailure(&failure, reinterpret_cast<const void*>(fault.address));
 }
 
 // Takes the code that the write-out before the report left; the failure it
@@ -63,11 +63,9 @@ void ReportFailure(const Exception* failure, const void* address) {
     // the report reaches standard error.  When that write fails, its own
     // failure is the one reported; afterwards nothing is pending.
     FlushOutput(ConsoleOutput);
-    EInOutError* flush_failure = nullptr;
     if (IoStatus != 0) {
       const ReportIoFailure taken = TakeReportIoFailure();
-      flush_failure = &fault_failure.Make<EInOutError>(taken.Code, taken.Address);
-      failure = flush_failure;
+      failure = &fault_failure.Make<EInOutError>(taken.Code, taken.Address);
       address = taken.Address;
     }
     // The report allocates nothing: the text is made in this fixed buffer,
