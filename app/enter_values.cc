@@ -5,8 +5,8 @@
 #include "console/console_input.h"
 #include "console/console_output.h"
 #include "console/io_status.h"
-#include "runtime/arithmetic.h"
-#include "runtime/run.h"
+#include "core/raise.h"
+#include "core/real.h"
 
 double Mean = 0;
 std::int32_t ValueCount = 0;

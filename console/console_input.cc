@@ -76,7 +76,7 @@ bool SkipBlanks(TConsoleStream& stream) {
 Extended ReadNumberSlowly(TConsoleStream& stream) {
   if (SkipBlanks(stream)) {
     stream.NoToken = true;
-    return 0.0L;
+    return 0;
   }
   char token[kTokenCapacity + 1];
   int length = 0;
@@ -90,7 +90,7 @@ Extended ReadNumberSlowly(TConsoleStream& stream) {
     token[length++] = static_cast<char>(byte);
   }
   token[length] = '\0';
-  Extended value = 0.0L;
+  Extended value = 0;
   if (TextToReal(token, length, &value) != 0) IoStatus = kIoInvalidNumber;
   return value;
 }

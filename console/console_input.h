@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/console_stream.h"
-#include "runtime/extended.h"
+#include "core/real.h"
 
 // Skips blank bytes (0x00 to 0x20, line ends included) and reads one token
 // of up to 64 bytes as a number.  An invalid token sets IoStatus to 106; a

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console_stream.h"
-#include "runtime/extended.h"
+#include "core/real.h"
 
 // Appends the text's bytes (the program's texts are ASCII).
 void WriteText(TConsoleStream& stream, std::string_view text);

@@ -1,38 +1,26 @@
 #include "console/format_fixed.h"
 
-#include <cmath>
-
-#include "console/text_to_real.h"
+#include "console/power_of_ten.h"
+#include "core/text_builder.h"
 
 namespace {
 
 constexpr std::int32_t kMaxDecimals = 216;
 constexpr std::int32_t kMaxFixedExponent = 35;
-constexpr Extended kDigitMultiplier = 1e17L;
+constexpr Extended kDigitMultiplier = MakeExtended(100'000'000'000'000'000, 0);  // 10^17
 constexpr std::uint64_t kCarryLimit = 1'000'000'000'000'000'000u;  // 10^18
 
-class TextBuilder {
- public:
-  void Put(char c) { body_[length_++] = c; }
-  void Put(const char* text) {
-    while (*text != '\0') Put(*text++);
-  }
-  // The body right-aligned in a field of width characters.
-  FixedText Finish(std::int32_t width) const {
-    FixedText out;
-    std::int32_t pad = width > length_ ? width - length_ : 0;
-    std::int32_t n = 0;
-    while (pad-- > 0) out.Text[n++] = ' ';
-    for (std::int32_t i = 0; i < length_; ++i) out.Text[n++] = body_[i];
-    out.Text[n] = '\0';
-    out.Length = n;
-    return out;
-  }
-
- private:
-  char body_[kFormatWidthLimit + 1];
-  std::int32_t length_ = 0;
-};
+// The body right-aligned in a field of width characters (width at most the
+// limit; 0 or less means no padding).
+FixedText RightAligned(const TextBuilder& body, const char* text, std::int32_t width) {
+  FixedText out;
+  const auto length = static_cast<std::int32_t>(body.Length());
+  TextBuilder field(out.Text, sizeof out.Text);
+  if (width > length) field.PutRepeated(' ', static_cast<std::size_t>(width - length));
+  field.Put(text);
+  out.Length = static_cast<std::int32_t>(field.Length());
+  return out;
+}
 
 FixedText ExponentNotation(bool negative, Extended scaled, std::int32_t exponent,
                            std::int32_t width) {
@@ -50,7 +38,8 @@ FixedText ExponentNotation(bool negative, Extended scaled, std::int32_t exponent
     first = '1';
     --shown;
   }
-  TextBuilder body;
+  char text[kFormatWidthLimit + 1];
+  TextBuilder body(text, sizeof text);
   body.Put(negative ? '-' : ' ');
   body.Put(first);
   body.Put('.');
@@ -62,15 +51,17 @@ FixedText ExponentNotation(bool negative, Extended scaled, std::int32_t exponent
   body.Put(static_cast<char>('0' + magnitude / 100 % 10));
   body.Put(static_cast<char>('0' + magnitude / 10 % 10));
   body.Put(static_cast<char>('0' + magnitude % 10));
-  return body.Finish(width);
+  return RightAligned(body, text, width);
 }
 
 }  // namespace
 
 ScaledDecimal ScaleDecimal(Extended magnitude) {
   std::int32_t exponent = 0;
+  // An infinity or a NaN has no decimal exponent: it comes back as it is.
+  if (IsNan(magnitude) || IsInfinite(magnitude)) return {magnitude, exponent};
   while (magnitude != 0) {
-    const int binary_exponent = std::ilogb(magnitude);
+    const int binary_exponent = BinaryExponent(magnitude);
     // 19728 / 65536 lies just below log10(2); the shift floors negatives too.
     const std::int32_t k = (binary_exponent * 19728) >> 16;
     if (k == 0) break;
@@ -81,9 +72,8 @@ ScaledDecimal ScaleDecimal(Extended magnitude) {
 }
 
 void ProduceDigits(std::int32_t count, Extended scaled, DecimalDigits* result) {
-  Extended product = scaled * kDigitMultiplier;
-  product = std::rint(product);  // to nearest, ties to even
-  auto y = static_cast<std::uint64_t>(product);
+  const Extended product = scaled * kDigitMultiplier;
+  std::uint64_t y = ToUnsigned(RoundToInteger(product));  // to nearest, ties to even
   result->Carry = 0;
   if (y >= kCarryLimit) {
     y -= kCarryLimit;
@@ -111,14 +101,16 @@ void ProduceDigits(std::int32_t count, Extended scaled, DecimalDigits* result) {
 }
 
 FixedText FormatFixed(Extended value, std::int32_t width, std::int32_t decimals) {
-  const std::int32_t w = width > kFormatWidthLimit ? kFormatWidthLimit : width;
-  if (std::isnan(value) || std::isinf(value)) {
-    TextBuilder body;
-    body.Put(std::isnan(value) ? "Nan" : value > 0 ? "+Inf" : "-Inf");
-    return body.Finish(w);
+  // A width of 0 or less means no padding.
+  const std::int32_t w = width > kFormatWidthLimit ? kFormatWidthLimit : width < 0 ? 0 : width;
+  char text[kFormatWidthLimit + 1];
+  TextBuilder body(text, sizeof text);
+  if (IsNan(value) || IsInfinite(value)) {
+    body.Put(IsNan(value) ? "Nan" : value > 0 ? "+Inf" : "-Inf");
+    return RightAligned(body, text, w);
   }
-  const bool negative = std::signbit(value);
-  const Extended magnitude = std::fabs(value);
+  const bool negative = SignBit(value);
+  const Extended magnitude = Magnitude(value);
 
   if (decimals < 0) {
     const ScaledDecimal s = ScaleDecimal(magnitude);
@@ -133,7 +125,6 @@ FixedText FormatFixed(Extended value, std::int32_t width, std::int32_t decimals)
   std::int32_t integer_digits = s.Exponent + 1;
   DecimalDigits digits;
   ProduceDigits(integer_digits + d, s.Scaled, &digits);
-  TextBuilder body;
   if (negative) body.Put('-');
   if (digits.Carry == 1) body.Put('1');
   for (std::int32_t i = 0; i < integer_digits; ++i) body.Put(digits.Digits[i]);
@@ -141,5 +132,5 @@ FixedText FormatFixed(Extended value, std::int32_t width, std::int32_t decimals)
     body.Put('.');
     for (std::int32_t i = 0; i < d; ++i) body.Put(digits.Digits[integer_digits + i]);
   }
-  return body.Finish(w);
+  return RightAligned(body, text, w);
 }

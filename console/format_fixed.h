@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/extended.h"
+#include "core/real.h"
 
 inline constexpr int kFormatWidthLimit = 255;
 

@@ -1,10 +1,9 @@
-// Number syntax and conversion: a token's text to an Extended value, and the
-// scaling by a power of ten that number reading and writing share.
+// Number syntax and conversion: a token's text to an Extended value.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/extended.h"
+#include "core/real.h"
 
 // Converts the text (length characters) to *value.  Returns 0 when the whole
 // text is a valid number, else the 1-based position of the first character
@@ -27,17 +26,3 @@ NumberScan ScanNumber(const char* text, const char* end);
 // The value of a complete number: its digits scaled, its sign applied.
 // Raises EOverflow when it lies beyond the Extended range.
 Extended NumberValue(const NumberScan& scan);
-
-// value * 10^exponent through the three tables of powers of ten: at most
-// three multiplications or divisions, each rounded to the 64-bit
-// significand.  An exponent of 5120 or more gives +infinity (a zero stays
-// zero), one of -5120 or less gives +0.  A product beyond the Extended range
-// raises EOverflow.
-Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent);
-
-// The tables: small[i] = 10^i (i < 32), medium[k] = 10^(32 k) (1 <= k < 16),
-// large[j] = 10^(512 j) (1 <= j < 10), each the Extended value nearest to the
-// exact power.
-Extended SmallPowerOfTen(int i);
-Extended MediumPowerOfTen(int k);
-Extended LargePowerOfTen(int j);

@@ -1,6 +1,6 @@
 // The POSIX backend of the platform layer.  The standard handles are file
-// descriptors 0, 1 and 2; error numbers become the console system's error
-// codes through one table; processor faults arrive as signals.
+// descriptors 0, 1 and 2; error numbers become Windows system error codes
+// through one table; processor faults arrive as signals.
 #include <errno.h>  // program_invocation_name too
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "platform/platform.h"
+#include "platform/posix_errors.h"
 
 namespace platform {
 namespace {
@@ -256,7 +257,7 @@ const char* AfterLastSlash(const char* path) {
   return name;
 }
 
-void CopyName(char (&to)[261], const char* from) {
+void CopyName(ModuleName& to, const char* from) {
   std::size_t i = 0;
   for (; i + 1 < sizeof to && from[i] != '\0'; ++i) to[i] = from[i];
   to[i] = '\0';
@@ -340,7 +341,7 @@ ModuleInfo FindModule(std::uintptr_t address) {
   ModuleInfo module;
   // The mappings come in address order, and a file's mapping at offset 0,
   // its load base, comes before the rest of the file's mappings.
-  char base_path[261] = {};
+  ModuleName base_path = {};
   std::uintptr_t base = 0;
   ForEachMapping([&](const Mapping& m) {
     if (m.offset == 0 && m.path[0] == '/') {
@@ -358,7 +359,7 @@ ModuleInfo FindModule(std::uintptr_t address) {
   return module;
 }
 
-void OwnModuleName(char (&name)[261]) {
+void OwnModuleName(ModuleName& name) {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) {

@@ -11,6 +11,10 @@
 namespace platform {
 
 using Handle = std::intptr_t;
+
+// Room for a module's path or file name, its terminating zero included.
+inline constexpr std::size_t kModuleNameCapacity = 261;
+using ModuleName = char[kModuleNameCapacity];
 inline constexpr Handle kInvalidHandle = -1;
 
 enum class StdHandle { kInput, kOutput, kError };
@@ -51,10 +55,6 @@ class Platform {
 // The host system's services.
 Platform& SystemPlatform();
 
-// Maps a host error number (errno) to a system error code.  `writing` tells
-// a failed write from a failed read where the two differ (a broken pipe).
-std::int32_t SystemErrorCode(int host_error, bool writing);
-
 // Start-up of the process: a reader of standard output that has gone must
 // give a write error, not end the process.
 void PrepareProcess();
@@ -66,8 +66,8 @@ void WriteStdError(const void* bytes, std::size_t count);
 // Ends the process at once with the status.  Safe in a fault handler.
 [[noreturn]] void ExitProcess(int status);
 
-// A processor fault as the system reports it: its fault code (the codes of
-// the console system: 0xC0000005 access violation, 0xC0000094 integer
+// A processor fault as the system reports it: its fault code (the Windows
+// exception codes: 0xC0000005 access violation, 0xC0000094 integer
 // division by zero, ...), the code address at which the program stopped, and
 // for an access violation the kind of access and the address accessed.
 struct FaultRecord {
@@ -103,10 +103,10 @@ void InstallFaultHandler(FaultHandler handler);
 struct ModuleInfo {
   bool found = false;
   std::uintptr_t base = 0;
-  char name[261] = {};
+  ModuleName name = {};
 };
 ModuleInfo FindModule(std::uintptr_t address);
 // The file name of the program's own executable ("" when unknown).
-void OwnModuleName(char (&name)[261]);
+void OwnModuleName(ModuleName& name);
 
 }  // namespace platform

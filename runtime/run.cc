@@ -6,7 +6,8 @@
 #include "console/console_output.h"
 #include "console/io_status.h"
 #include "platform/platform.h"
-#include "runtime/arithmetic.h"
+#include "core/raise.h"
+#include "core/real.h"
 
 bool ConsoleProgramMark = false;
 std::int32_t ExitStatus = 0;
@@ -42,12 +43,12 @@ struct ReportIoFailure {
   const void* Address;
 };
 __attribute__((noinline)) ReportIoFailure TakeReportIoFailure() {
-  return {TakeIoStatus(), __builtin_extract_return_addr(__builtin_return_address(0))};
+  return {TakeIoStatus(), MEAN_CALLER_ADDRESS()};
 }
 
 }  // namespace
 
-ReportPlace LocateAddress(std::uintptr_t address, char (&module_name)[261]) {
+ReportPlace LocateAddress(std::uintptr_t address, platform::ModuleName& module_name) {
   const platform::ModuleInfo module = platform::FindModule(address);
   if (module.found) {
     for (std::size_t i = 0; i < sizeof module_name; ++i) module_name[i] = module.name[i];
@@ -72,7 +73,7 @@ void ReportFailure(const Exception* failure, const void* address) {
     // and the bytes are its characters.  So a report cannot fail for want
     // of memory, nor start another report.
     char text[kReportCapacity + 1];
-    char module_name[261];
+    platform::ModuleName module_name;
     const ReportPlace place = LocateAddress(reinterpret_cast<std::uintptr_t>(address), module_name);
     const std::size_t length = FormatFailureReport(failure, place, text, kReportCapacity);
     platform::WriteStdError(text, length);
@@ -102,10 +103,6 @@ void EndRun() {
     ReportFailure(&failure, taken.Address);
   }
   platform::ExitProcess(ExitStatus);
-}
-
-__attribute__((noinline)) void RaiseIntOverflow() {
-  throw EIntOverflow(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 void RunProgram(void (*program)()) {

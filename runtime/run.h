@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "runtime/failure_report.h"
-#include "runtime/failures.h"
+#include "core/failure_report.h"
+#include "core/failures.h"
+#include "platform/platform.h"
 
 // Set by the main routine before the start-up: failure reports go to the
 // standard handles.
@@ -28,7 +29,7 @@ extern EInvalidPointer InvalidPointerFailure;
 
 // Where an address lies, for the report: the module that holds it, else the
 // program's own module with the address less 0x1000.
-ReportPlace LocateAddress(std::uintptr_t address, char (&module_name)[261]);
+ReportPlace LocateAddress(std::uintptr_t address, platform::ModuleName& module_name);
 
 // Writes out the pending output, writes the report to standard error and
 // ends the run with exit status 1.  Safe in a fault handler.
@@ -38,6 +39,3 @@ ReportPlace LocateAddress(std::uintptr_t address, char (&module_name)[261]);
 // Closes the console streams (the pending output reaches the device) and
 // ends the process with ExitStatus.
 [[noreturn]] void EndRun();
-
-// Raises EIntOverflow as coming from the caller.
-[[noreturn]] void RaiseIntOverflow();

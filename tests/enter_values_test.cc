@@ -9,7 +9,7 @@
 #include "console/console_output.h"
 #include "console/console_stream.h"
 #include "console/io_status.h"
-#include "runtime/failures.h"
+#include "core/failures.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/failure_report.h"
+#include "core/failure_report.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 #include "console/io_status.h"
 #include "platform/platform.h"
-#include "runtime/arithmetic.h"
-#include "runtime/failures.h"
-#include "runtime/format_text.h"
+#include "core/real.h"
+#include "core/failures.h"
+#include "core/format_text.h"
 
 namespace {
 

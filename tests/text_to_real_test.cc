@@ -1,5 +1,7 @@
 #include "console/text_to_real.h"
 
+#include "console/power_of_ten.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/failures.h"
+#include "core/failures.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "runtime/failure_report.h"
+#include "core/failure_report.h"
 
 #include <cstring>
 
-#include "runtime/format_text.h"
+#include "core/format_text.h"
 
 std::size_t FormatFailureReport(const Exception* failure, const ReportPlace& place, char* out,
                                 std::size_t capacity) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/texts.h"
+#include "core/texts.h"
 
 class Exception {
  public:

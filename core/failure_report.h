@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "runtime/failures.h"
+#include "core/failures.h"
 
 inline constexpr std::size_t kReportCapacity = 1024;
 

@@ -1,28 +1,10 @@
-#include "runtime/format_text.h"
+#include "core/format_text.h"
+
+#include "core/text_builder.h"
 
 namespace {
 
-class Output {
- public:
-  Output(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
-  void Put(char c) {
-    if (length_ + 1 < capacity_) out_[length_++] = c;
-  }
-  void Put(const char* text) {
-    while (*text != '\0') Put(*text++);
-  }
-  std::size_t Finish() {
-    if (capacity_ > 0) out_[length_] = '\0';
-    return length_;
-  }
-
- private:
-  char* out_;
-  std::size_t capacity_;
-  std::size_t length_ = 0;
-};
-
-void PutUnsigned(Output& out, std::uint64_t value, unsigned base, int min_digits) {
+void PutUnsigned(TextBuilder& out, std::uint64_t value, unsigned base, int min_digits) {
   char digits[24];
   int n = 0;
   do {
@@ -38,7 +20,7 @@ void PutUnsigned(Output& out, std::uint64_t value, unsigned base, int min_digits
 
 std::size_t FormatText(char* out, std::size_t capacity, const char* format,
                        std::initializer_list<FormatArg> args) {
-  Output result(out, capacity);
+  TextBuilder result(out, capacity);
   const FormatArg* next = args.begin();
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%' || p[1] == '\0') {
@@ -74,5 +56,5 @@ std::size_t FormatText(char* out, std::size_t capacity, const char* format,
         break;
     }
   }
-  return result.Finish();
+  return result.Length();
 }

@@ -1,6 +1,6 @@
-#include "runtime/failures.h"
+#include "core/failures.h"
 
-#include "runtime/format_text.h"
+#include "core/format_text.h"
 
 Exception::Exception(const char* message, const void* address) : address_(address) {
   FormatText(message_, sizeof message_, "%s", {message});

@@ -1,4 +1,4 @@
-#include "runtime/texts.h"
+#include "core/texts.h"
 
 const char* Text(TextId id) {
   switch (id) {
