@@ -108,7 +108,7 @@ void WriteInteger(TConsoleStream& stream, std::int32_t value) {
 
 void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
   const FixedText text = FormatFixed(value, width, decimals);
-  PutSpaces(stream, width - text.Length);
+  if (width > text.Length) PutSpaces(stream, width - text.Length);
   PutBytes(stream, text.Text, text.Length);
 }
 

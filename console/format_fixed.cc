@@ -72,6 +72,8 @@ ScaledDecimal ScaleDecimal(Extended magnitude) {
 }
 
 void ProduceDigits(std::int32_t count, Extended scaled, DecimalDigits* result) {
+  constexpr auto kDigitRoom = static_cast<std::int32_t>(sizeof result->Digits);
+  count = count < 0 ? 0 : count > kDigitRoom ? kDigitRoom : count;
   const Extended product = scaled * kDigitMultiplier;
   std::uint64_t y = ToUnsigned(RoundToInteger(product));  // to nearest, ties to even
   result->Carry = 0;

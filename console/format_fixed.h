@@ -27,7 +27,7 @@ ScaledDecimal ScaleDecimal(Extended magnitude);
 // A carry digit and count rounded decimal digits of a scaled value below 16:
 // the value times 10^17, rounded to an integer, as 18 digits; digits past
 // the 18th are zeros, and with fewer the first digit left out rounds up
-// from 5.
+// from 5.  A count outside 0 to 256 is taken as the nearest of the two.
 struct DecimalDigits {
   int Carry;
   char Digits[256];  // '0' to '9'
