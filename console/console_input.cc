@@ -9,7 +9,6 @@ constexpr int kEndOfInput = -1;
 constexpr int kTokenCapacity = 64;
 
 bool OpenForInput(TConsoleStream& stream) {
-  stream.CrLf = true;
   stream.State = TStreamState::kInput;
   stream.Position = 0;
   stream.End = 0;

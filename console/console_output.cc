@@ -12,7 +12,6 @@ constexpr char kSpaces[] =
 constexpr std::int32_t kSpacePiece = 64;
 
 bool OpenForOutput(TConsoleStream& stream) {
-  stream.CrLf = true;
   stream.State = TStreamState::kOutput;
   stream.End = 0;
   stream.LineEndWriteOut = false;
@@ -113,11 +112,7 @@ void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width, std:
 }
 
 void EndLine(TConsoleStream& stream) {
-  if (stream.CrLf) {
-    PutBytes(stream, "\r\n", 2);
-  } else {
-    PutBytes(stream, "\n", 1);
-  }
+  PutBytes(stream, "\r\n", 2);
   if (stream.LineEndWriteOut) WriteOutIfOpen(stream);
 }
 

@@ -1,7 +1,8 @@
 // TConsoleStream: a buffered text stream over one standard handle.  It opens
-// itself on first use, holds its 128-byte buffer inside itself and ends lines
-// with CR LF.  ConsoleInput reads standard input, ConsoleOutput writes
-// standard output.
+// itself on first use and holds its 128-byte buffer inside itself.  Its line
+// style is always CR LF: on input a 0x1A byte marks the end of the input
+// (console_input.cc), on output EndLine writes CR LF (console_output.cc).
+// ConsoleInput reads standard input, ConsoleOutput writes standard output.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,6 @@ struct TConsoleStream {
   std::int32_t Position = 0;
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
-  // CR LF style: a 0x1A byte in the input marks its end; EndLine writes CR LF.
-  bool CrLf = true;
   // Output: the pending bytes are handed over at every line end (a character
   // device).
   bool LineEndWriteOut = false;

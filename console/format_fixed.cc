@@ -8,7 +8,7 @@ namespace {
 constexpr std::int32_t kMaxDecimals = 216;
 constexpr std::int32_t kMaxFixedExponent = 35;
 constexpr Extended kDigitMultiplier = MakeExtended(100'000'000'000'000'000, 0);  // 10^17
-constexpr std::uint64_t kCarryLimit = 1'000'000'000'000'000'000u;  // 10^18
+constexpr std::uint64_t kCarryLimit = 1'000'000'000'000'000'000u;                // 10^18
 
 // The body right-aligned in a field of width characters (width at most the
 // limit; 0 or less means no padding).

@@ -25,22 +25,22 @@ constexpr Extended kSmallPowers[] = {
     MakeExtended(0x8E1BC9BF04000000, -10),  // 1e16
     MakeExtended(0xB1A2BC2EC5000000, -7),   // 1e17
     MakeExtended(0xDE0B6B3A76400000, -4),   // 1e18
-    MakeExtended(0x8AC7230489E80000, 0),   // 1e19
-    MakeExtended(0xAD78EBC5AC620000, 3),   // 1e20
-    MakeExtended(0xD8D726B7177A8000, 6),   // 1e21
-    MakeExtended(0x878678326EAC9000, 10),  // 1e22
-    MakeExtended(0xA968163F0A57B400, 13),  // 1e23
-    MakeExtended(0xD3C21BCECCEDA100, 16),  // 1e24
-    MakeExtended(0x84595161401484A0, 20),  // 1e25
-    MakeExtended(0xA56FA5B99019A5C8, 23),  // 1e26
-    MakeExtended(0xCECB8F27F4200F3A, 26),  // 1e27
-    MakeExtended(0x813F3978F8940984, 30),  // 1e28
-    MakeExtended(0xA18F07D736B90BE5, 33),  // 1e29
-    MakeExtended(0xC9F2C9CD04674EDF, 36),  // 1e30
-    MakeExtended(0xFC6F7C4045812296, 39),  // 1e31
+    MakeExtended(0x8AC7230489E80000, 0),    // 1e19
+    MakeExtended(0xAD78EBC5AC620000, 3),    // 1e20
+    MakeExtended(0xD8D726B7177A8000, 6),    // 1e21
+    MakeExtended(0x878678326EAC9000, 10),   // 1e22
+    MakeExtended(0xA968163F0A57B400, 13),   // 1e23
+    MakeExtended(0xD3C21BCECCEDA100, 16),   // 1e24
+    MakeExtended(0x84595161401484A0, 20),   // 1e25
+    MakeExtended(0xA56FA5B99019A5C8, 23),   // 1e26
+    MakeExtended(0xCECB8F27F4200F3A, 26),   // 1e27
+    MakeExtended(0x813F3978F8940984, 30),   // 1e28
+    MakeExtended(0xA18F07D736B90BE5, 33),   // 1e29
+    MakeExtended(0xC9F2C9CD04674EDF, 36),   // 1e30
+    MakeExtended(0xFC6F7C4045812296, 39),   // 1e31
 };
 constexpr Extended kMediumPowers[] = {
-    MakeExtended(0x8000000000000000, -63),    // 1e0
+    MakeExtended(0x8000000000000000, -63),   // 1e0
     MakeExtended(0x9DC5ADA82B70B59E, 43),    // 1e32
     MakeExtended(0xC2781F49FFCFA6D5, 149),   // 1e64
     MakeExtended(0xEFB3AB16C59B14A3, 255),   // 1e96
@@ -58,7 +58,7 @@ constexpr Extended kMediumPowers[] = {
     MakeExtended(0xB83ED8DC0795A262, 1531),  // 1e480
 };
 constexpr Extended kLargePowers[] = {
-    MakeExtended(0x8000000000000000, -63),     // 1e0
+    MakeExtended(0x8000000000000000, -63),    // 1e0
     MakeExtended(0xE319A0AEA60E91C7, 1637),   // 1e512
     MakeExtended(0xC976758681750C17, 3338),   // 1e1024
     MakeExtended(0xB2B8353B3993A7E4, 5039),   // 1e1536
@@ -100,4 +100,3 @@ Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
   if (m / 512 != 0) value = value / kLargePowers[m / 512];
   return value;
 }
-

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/platform.h"
 #include "core/failures.h"
+#include "platform/platform.h"
 
 inline constexpr std::size_t kReportCapacity = 1024;
 

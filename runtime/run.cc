@@ -5,9 +5,9 @@
 #include "console/console_input.h"
 #include "console/console_output.h"
 #include "console/io_status.h"
-#include "platform/platform.h"
 #include "core/raise.h"
 #include "core/real.h"
+#include "platform/platform.h"
 
 bool ConsoleProgramMark = false;
 std::int32_t ExitStatus = 0;

@@ -170,28 +170,49 @@ TEST(MeanFailureTest, OverflowsAreRaisedWhereTheyHappen) {
   EXPECT_NE(sum, reading);
 }
 
-TEST(MeanFailureTest, ClosedOutputGives105) {
-  const RunResult r = RunMean("1\n-1\n\n", InputKind::kPipe, OutputKind::kClosed);
-  EXPECT_EQ(MaskAddress(r.err), IoErrorReport("105"));
+// Standard input or output that cannot be used: the failure's code, what
+// reached standard output before it, and exit status 1.
+struct IoFailureCase {
+  const char* name;
+  const char* input;
+  InputKind input_kind;
+  OutputKind output_kind;
+  std::string out;
+  const char* code;
+};
+void PrintTo(const IoFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MeanIoFailureTest : public ::testing::TestWithParam<IoFailureCase> {};
+
+TEST_P(MeanIoFailureTest, Reported) {
+  const IoFailureCase& c = GetParam();
+  const RunResult r = RunMean(c.input, c.input_kind, c.output_kind);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(MaskAddress(r.err), IoErrorReport(c.code));
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(MeanFailureTest, FullDeviceFailsAtThePrompt) {
+INSTANTIATE_TEST_SUITE_P(
+    Devices, MeanIoFailureTest,
+    ::testing::Values(
+        IoFailureCase{"ClosedInput", "", InputKind::kClosed, OutputKind::kPipe, Prompt(), "104"},
+        IoFailureCase{"ClosedOutput", "1\n-1\n\n", InputKind::kPipe, OutputKind::kClosed, "",
+                      "105"},
+        IoFailureCase{"FullDevice", "1\n-1\n\n", InputKind::kPipe, OutputKind::kDevFull, "", "112"},
+        IoFailureCase{"GoneReader", "12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe, "",
+                      "232"}),
+    [](const ::testing::TestParamInfo<IoFailureCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(MeanFailureTest, OutputFailuresAtThePromptAndAtTheEndComeFromTheirOwnPlaces) {
+  // The prompt's check raises the failure of a full device and that of a
+  // closed output; a failure at the end of the run comes from elsewhere.
   const RunResult full = RunMean("1\n-1\n\n", InputKind::kPipe, OutputKind::kDevFull);
-  EXPECT_EQ(MaskAddress(full.err), IoErrorReport("112"));
-  EXPECT_EQ(full.status, 1);
-  // The prompt's check raises both this failure and that of a closed
-  // output; a failure at the end of the run comes from elsewhere.
   const RunResult closed = RunMean("1\n-1\n\n", InputKind::kPipe, OutputKind::kClosed);
   const RunResult gone = RunMean("1\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe);
   EXPECT_EQ(AddressOf(full.err), AddressOf(closed.err));
   EXPECT_NE(AddressOf(full.err), AddressOf(gone.err));
-}
-
-TEST(MeanFailureTest, GoneReaderGives232) {
-  const RunResult r = RunMean("12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe);
-  EXPECT_EQ(MaskAddress(r.err), IoErrorReport("232"));
-  EXPECT_EQ(r.status, 1);
 }
 
 TEST(MeanFailureTest, FailedWriteOutBeforeTheReportIsReportedInstead) {
@@ -212,13 +233,6 @@ TEST(MeanFailureTest, ClosedStandardErrorStillEndsWith1) {
       RunProgram(MEAN_BINARY, {}, "1e400\n", InputKind::kPipe, OutputKind::kPipe, true);
   EXPECT_EQ(r.out, Prompt());
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 1);
-}
-
-TEST(MeanFailureTest, ClosedInputGives104AfterThePrompt) {
-  const RunResult r = RunMean("", InputKind::kClosed);
-  EXPECT_EQ(r.out, Prompt());
-  EXPECT_EQ(MaskAddress(r.err), IoErrorReport("104"));
   EXPECT_EQ(r.status, 1);
 }
 

@@ -11,9 +11,17 @@
 #include <ostream>
 #include <string>
 
+#include "console/power_of_ten.h"
+#include "tests/test_support.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Extended NanValue() {
+  const Extended inf = ExtendedInfinity();
+  return inf - inf;
+}
 
 std::string Format(Extended value, std::int32_t width, std::int32_t decimals) {
   const FixedText t = FormatFixed(value, width, decimals);
@@ -109,87 +117,107 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatFixedTest, DecimalsAreLimitedTo216) {
   const std::string expected = std::string("1.") + std::string(216, '0');
-  EXPECT_EQ(Format(1.0L, 0, 216), expected);
-  EXPECT_EQ(Format(1.0L, 0, 217), expected);
-  EXPECT_EQ(Format(1.0L, 0, 100000), expected);
+  EXPECT_EQ(Format(1, 0, 216), expected);
+  EXPECT_EQ(Format(1, 0, 217), expected);
+  EXPECT_EQ(Format(1, 0, 100000), expected);
 }
 
 TEST(FormatFixedTest, ExtendedBeyondTheDoubleRange) {
-  EXPECT_EQ(Format(1e4000L, 0, -1), " 1.0E+4000");
-  EXPECT_EQ(Format(-1e-4000L, 0, -1), "-1.0E-4000");
-  EXPECT_EQ(Format(1e4000L, 8, 2), " 1.0E+4000");
+  const Extended big = ScaleByPowerOfTen(1, 4000);
+  EXPECT_EQ(Format(big, 0, -1), " 1.0E+4000");
+  EXPECT_EQ(Format(-ScaleByPowerOfTen(1, -4000), 0, -1), "-1.0E-4000");
+  EXPECT_EQ(Format(big, 8, 2), " 1.0E+4000");
 }
 
 TEST(FormatFixedTest, TextNeverPassesTheWidthLimit) {
-  EXPECT_EQ(Format(-1.0L, 100000, -1), std::string(229, ' ') + "-1.00000000000000000E+0000");
+  EXPECT_EQ(Format(-1, 100000, -1), std::string(229, ' ') + "-1.00000000000000000E+0000");
   // The longest fixed body: a sign, 36 integer digits (18 significant), a
   // point and 216 decimals.
   EXPECT_EQ(
-      Format(-std::ldexp(1.0L, 119), 0, 216),
+      Format(-MakeExtended(1, 119), 0, 216),
       std::string("-664613997892457936") + std::string(18, '0') + "." + std::string(216, '0'));
 }
 
-TEST(ProduceDigitsTest, RoundingUpCarriesIntoTheCarryDigit) {
-  DecimalDigits d;
-  ProduceDigits(3, 9.999L, &d);
-  EXPECT_EQ(d.Carry, 1);
-  EXPECT_EQ(Digits(d, 3), "000");
+// Widths and decimals at the ends of the 32-bit range: no padding below 0,
+// the limit above 255, and the decimals' limit of 216.
+TEST(FormatFixedTest, ExtremeWidthsAndDecimals) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(Format(2.5, kMin, 1), "2.5");
+  EXPECT_EQ(Format(2.5, kMin, -1), " 2.5E+0000");
+  EXPECT_EQ(Format(kInf, kMin, 2), "+Inf");
+  EXPECT_EQ(Format(2.5, kMax, kMin), std::string(229, ' ') + " 2.50000000000000000E+0000");
+  EXPECT_EQ(Format(2.5, -1, kMax), "2.5" + std::string(215, '0'));
 }
 
-TEST(ProduceDigitsTest, FirstDigitLeftOutRoundsUpFromFive) {
+// A carry digit and count digits of a scaled value below 16.
+struct DigitsCase {
+  double scaled;
+  std::int32_t count;
+  int carry;
+  std::string digits;
+};
+void PrintTo(const DigitsCase& c, std::ostream* os) { *os << c.scaled << ":" << c.count; }
+
+class ProduceDigitsTest : public ::testing::TestWithParam<DigitsCase> {};
+
+TEST_P(ProduceDigitsTest, CarryAndDigits) {
+  const DigitsCase& c = GetParam();
   DecimalDigits d;
-  ProduceDigits(2, 1.25L, &d);
-  EXPECT_EQ(d.Carry, 0);
-  EXPECT_EQ(Digits(d, 2), "13");
-
-  ProduceDigits(2, 1.2499L, &d);
-  EXPECT_EQ(d.Carry, 0);
-  EXPECT_EQ(Digits(d, 2), "12");
-
-  ProduceDigits(4, 1.2995L, &d);
-  EXPECT_EQ(d.Carry, 0);
-  EXPECT_EQ(Digits(d, 4), "1300");
+  ProduceDigits(c.count, c.scaled, &d);
+  EXPECT_EQ(d.Carry, c.carry);
+  EXPECT_EQ(Digits(d, c.count), c.digits);
 }
 
-TEST(ProduceDigitsTest, ValueAtTenGivesTheCarryAndZeros) {
+INSTANTIATE_TEST_SUITE_P(Values, ProduceDigitsTest,
+                         ::testing::Values(
+                             // Rounding up from the first digit left out, carried into the carry.
+                             DigitsCase{9.999, 3, 1, "000"},
+                             // Only that digit decides: 5 rounds up, 4 followed by nines does not.
+                             DigitsCase{1.25, 2, 0, "13"}, DigitsCase{1.2499, 2, 0, "12"},
+                             DigitsCase{1.2996, 4, 0, "1300"},
+                             // A scaled value of 10 or more gives the carry digit itself.
+                             DigitsCase{10.0, 18, 1, std::string(18, '0')},
+                             DigitsCase{15.5, 3, 1, "550"},
+                             // Eighteen digits come from the value, the rest are zeros.
+                             DigitsCase{1.0 / 3.0, 18, 0, "033333333333333331"},
+                             DigitsCase{1.5, 25, 0, std::string("15") + std::string(23, '0')},
+                             DigitsCase{0.0, 5, 0, "00000"},
+                             DigitsCase{1.5, 256, 0, "15" + std::string(254, '0')}));
+
+TEST(ProduceDigitsTest, CountsOutsideTheDigitAreaAreClamped) {
   DecimalDigits d;
-  ProduceDigits(18, 10.0L, &d);
-  EXPECT_EQ(d.Carry, 1);
-  EXPECT_EQ(Digits(d, 18), std::string(18, '0'));
+  ProduceDigits(std::numeric_limits<std::int32_t>::max(), 1.5, &d);
+  EXPECT_EQ(d.Carry, 0);
+  EXPECT_EQ(Digits(d, 256), "15" + std::string(254, '0'));
+  ProduceDigits(-5, 9.75, &d);
+  EXPECT_EQ(d.Carry, 1) << "no digit is kept, so the first one left out rounds into the carry";
 }
 
-TEST(ProduceDigitsTest, EighteenDigitsAndMorePadWithZeros) {
-  DecimalDigits d;
-  ProduceDigits(18, 1.0L / 3.0L, &d);
-  EXPECT_EQ(d.Carry, 0);
-  EXPECT_EQ(Digits(d, 18), "033333333333333333");
-
-  ProduceDigits(25, 1.5L, &d);
-  EXPECT_EQ(d.Carry, 0);
-  EXPECT_EQ(Digits(d, 25), std::string("15") + std::string(23, '0'));
-}
-
-TEST(ScaleDecimalTest, ZeroStaysZero) {
-  const ScaledDecimal s = ScaleDecimal(0.0L);
-  EXPECT_EQ(s.Scaled, 0.0L);
-  EXPECT_EQ(s.Exponent, 0);
+TEST(ScaleDecimalTest, ZeroAndSpecialValuesComeBackUnscaled) {
+  for (const Extended value : {Extended(0), ExtendedInfinity(), NanValue()}) {
+    const ScaledDecimal s = ScaleDecimal(value);
+    EXPECT_TRUE(SameBits(value, s.Scaled));
+    EXPECT_EQ(s.Exponent, 0);
+  }
 }
 
 // 1.5 * 10^n scales to 1.5 with exponent n, or to 15 with exponent n - 1,
 // over the whole Extended range, subnormals included.
 TEST(ScaleDecimalTest, ScalesIntoOneToSixteen) {
   for (int n = -4945; n <= 4931; n += 7) {
-    const std::string text = "1.5e" + std::to_string(n);
-    const Extended magnitude = std::strtold(text.c_str(), nullptr);
+    // 1.5 * 10^n, near enough: the scaling's rounding moves no decimal
+    // exponent.
+    const Extended magnitude = ScaleByPowerOfTen(1.5, n);
     const ScaledDecimal s = ScaleDecimal(magnitude);
-    SCOPED_TRACE(text);
-    EXPECT_GE(s.Scaled, 1.0L);
-    EXPECT_LT(s.Scaled, 16.0L);
+    SCOPED_TRACE(n);
+    EXPECT_GE(s.Scaled, 1);
+    EXPECT_LT(s.Scaled, 16);
     if (s.Exponent == n) {
-      EXPECT_LT(s.Scaled, 10.0L);
+      EXPECT_LT(s.Scaled, 10);
     } else {
       EXPECT_EQ(s.Exponent, n - 1);
-      EXPECT_GE(s.Scaled, 10.0L);
+      EXPECT_GE(s.Scaled, 10);
     }
   }
 }

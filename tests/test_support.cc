@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -211,4 +212,18 @@ std::string MaskAddress(const std::string& report) {
   static const std::regex address(" at [0-9A-F]{8,}\\.\r\n");
   return std::regex_replace(report, address, " at XXXXXXXX.\r\n",
                             std::regex_constants::format_first_only);
+}
+
+std::string Describe(Extended value) {
+  const ExtendedBits bits = BitsOf(value);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04X:%016llX (%.21g)", static_cast<unsigned>(bits.SignExponent),
+                static_cast<unsigned long long>(bits.Significand), ToDouble(value));
+  return text;
+}
+
+::testing::AssertionResult SameBits(Extended expected, Extended actual) {
+  if (BitsOf(expected) == BitsOf(actual)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected " << Describe(expected) << ", got " << Describe(actual);
 }

@@ -2,12 +2,15 @@
 // the built programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/real.h"
 #include "platform/platform.h"
 
 // A platform that records every system request and answers from a script.
@@ -72,3 +75,9 @@ std::string ResultLine(const std::string& mean_field, const std::string& count);
 
 // A report with its 8-digit address replaced by XXXXXXXX.
 std::string MaskAddress(const std::string& report);
+
+// A real for messages: its 80 bits in hexadecimal, and its value.
+std::string Describe(Extended value);
+
+// Equal bit for bit in the 80 bits of the format: tells -0 from +0.
+::testing::AssertionResult SameBits(Extended expected, Extended actual);

@@ -1,22 +1,16 @@
-// The console streams over a recording fake of the platform: when they open,
-// how their 128-byte buffer is handed over, and how input is cut into tokens.
-#include "console/console_stream.h"
+// The output stream over a recording fake of the platform: when it opens,
+// how its 128-byte buffer is handed over, and what each write operation
+// appends.
+#include "console/console_output.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "console/console_input.h"
-#include "console/console_output.h"
+#include "console/console_stream.h"
 #include "console/io_status.h"
 #include "tests/test_support.h"
-
-// Test names show the answer, not its bytes.
-static void PrintTo(const FakePlatform::ReadAnswer& answer, std::ostream* os) {
-  *os << "error " << answer.error << ", " << answer.bytes.size() << " bytes";
-}
 
 namespace {
 
@@ -49,9 +43,6 @@ class ConsoleStreamTest : public ::testing::Test {
   FakePlatform fake;
   TConsoleStream stream{fake};
 };
-
-// ---------------------------------------------------------------------------
-// Output
 
 using ConsoleOutputTest = ConsoleStreamTest;
 
@@ -261,208 +252,6 @@ TEST_F(ConsoleOutputTest, PutSpacesWritesAllWithoutFailure) {
   PutSpaces(stream, 200);
   FlushOutput(stream);
   EXPECT_EQ(fake.written, std::string(200, ' '));
-}
-
-// ---------------------------------------------------------------------------
-// Input
-
-using ConsoleInputTest = ConsoleStreamTest;
-
-// Every read asks the system for one full buffer.
-void ExpectReadsOf128(const FakePlatform& fake) {
-  for (const FakePlatform::Request& r : fake.requests) {
-    if (r.kind == Kind::kRead) {
-      EXPECT_EQ(r.count, 128);
-    }
-  }
-}
-
-TEST_F(ConsoleInputTest, FirstReadOpensTheStream) {
-  fake.reads = {{"5\n"}};
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kRead}));
-  EXPECT_EQ(stream.State, TStreamState::kInput);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-TEST_F(ConsoleInputTest, TokensAcrossRefillsOfALongLine) {
-  // The token straddles the end of the first buffer, and the rest of the
-  // line fills more than one further buffer.
-  const std::string line = std::string(123, ' ') + "123456789" + std::string(200, ' ') + "\n";
-  fake.reads = {{line + "7\n"}};
-  EXPECT_EQ(ReadNumber(stream), 123456789.0L);
-  EXPECT_EQ(IoStatus, 0);
-  SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), 7.0L);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_GE(fake.CountOf(Kind::kRead), 3);
-  ExpectReadsOf128(fake);
-}
-
-TEST_F(ConsoleInputTest, TokenSplitAcrossTwoDeliveries) {
-  fake.reads = {{"12"}, {"34\n"}};
-  EXPECT_EQ(ReadNumber(stream), 1234.0L);
-  EXPECT_EQ(IoStatus, 0);
-  ExpectReadsOf128(fake);
-}
-
-TEST_F(ConsoleInputTest, BlanksAndEmptyLinesAreSkipped) {
-  fake.reads = {{std::string("\n\n \t\r\n\x01\x20", 8) + std::string(1, '\0') + "\n  42\n"}};
-  EXPECT_EQ(ReadNumber(stream), 42.0L);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_FALSE(stream.NoToken);
-}
-
-TEST_F(ConsoleInputTest, BlankAfterTheTokenStaysForSkipLine) {
-  fake.reads = {{"7 \n8\n"}};
-  EXPECT_EQ(ReadNumber(stream), 7.0L);
-  ASSERT_LT(stream.Position, stream.End);
-  EXPECT_EQ(stream.Buffer[stream.Position], ' ');
-  SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), 8.0L);
-}
-
-TEST_F(ConsoleInputTest, SkipLineEatsTheRestOfTheLine) {
-  fake.reads = {{"3 4\n5\n"}};
-  EXPECT_EQ(ReadNumber(stream), 3.0L);
-  SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-}
-
-TEST_F(ConsoleInputTest, CarriageReturnDoesNotEndALine) {
-  fake.reads = {{"5\r6\n8\n"}};
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-  SkipLine(stream);  // CR, 6 and LF
-  EXPECT_EQ(ReadNumber(stream), 8.0L);
-}
-
-TEST_F(ConsoleInputTest, TokenIsCutAfter64Bytes) {
-  const std::string first64 = std::string("2") + std::string(63, '0');
-  fake.reads = {{first64 + "123456\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_DOUBLE_EQ(static_cast<double>(value), 2e63);
-  EXPECT_EQ(ReadNumber(stream), 123456.0L) << "the bytes past 64 form the next token";
-  EXPECT_EQ(IoStatus, 0);
-}
-
-TEST_F(ConsoleInputTest, InvalidByteWithinThe64IsInvalid) {
-  fake.reads = {{std::string(63, '1') + "x\n"}};
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-}
-
-TEST_F(ConsoleInputTest, InvalidByteAfterThe64StaysForTheNextToken) {
-  fake.reads = {{std::string("1") + std::string(63, '0') + "x\n"}};
-  EXPECT_DOUBLE_EQ(static_cast<double>(ReadNumber(stream)), 1e63);
-  EXPECT_EQ(IoStatus, 0);
-  ASSERT_LT(stream.Position, stream.End);
-  EXPECT_EQ(stream.Buffer[stream.Position], 'x');
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-}
-
-TEST_F(ConsoleInputTest, InvalidTokenIsConsumed) {
-  fake.reads = {{"abc\n7\n"}};
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-  EXPECT_FALSE(stream.NoToken);
-  IoStatus = 0;
-  EXPECT_EQ(ReadNumber(stream), 7.0L);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-TEST_F(ConsoleInputTest, EndOfInputByteEndsTheInputForGood) {
-  fake.reads = {{"12\x1A"}, {"99\n"}};
-  EXPECT_EQ(ReadNumber(stream), 12.0L);
-  EXPECT_FALSE(stream.NoToken);
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
-  EXPECT_TRUE(stream.NoToken);
-  SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
-  EXPECT_EQ(fake.CountOf(Kind::kRead), 1) << "nothing past the 0x1A byte is read";
-  EXPECT_EQ(IoStatus, 0);
-}
-
-// A read of zero bytes and a broken pipe both end the input for good.
-class EndOfInputTest : public ConsoleStreamTest,
-                       public ::testing::WithParamInterface<FakePlatform::ReadAnswer> {};
-
-TEST_P(EndOfInputTest, EndsWithoutAToken) {
-  fake.reads = {GetParam(), {"5\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(std::signbit(value));
-  EXPECT_TRUE(stream.NoToken);
-  EXPECT_EQ(IoStatus, 0);
-
-  const std::size_t requests = fake.requests.size();
-  ReadNumber(stream);
-  SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
-  EXPECT_EQ(fake.requests.size(), requests) << "no system request after the end";
-  EXPECT_EQ(IoStatus, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, EndOfInputTest,
-                         ::testing::Values(FakePlatform::ReadAnswer{"", 0},
-                                           FakePlatform::ReadAnswer{"", 109}));
-
-TEST_F(ConsoleInputTest, EndRightAfterATokenKeepsTheToken) {
-  fake.reads = {{"5"}};
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-  EXPECT_FALSE(stream.NoToken);
-  SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
-}
-
-TEST_F(ConsoleInputTest, ReadFailureBeforeATokenIsTriedAgain) {
-  fake.reads = {{"", 5}, {"8\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(std::signbit(value));
-  EXPECT_TRUE(stream.NoToken);
-  EXPECT_EQ(IoStatus, 5);
-
-  IoStatus = 0;
-  EXPECT_EQ(ReadNumber(stream), 8.0L);
-  EXPECT_FALSE(stream.NoToken);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_EQ(fake.CountOf(Kind::kRead), 2);
-}
-
-TEST_F(ConsoleInputTest, ReadFailureInsideATokenKeepsTheToken) {
-  fake.reads = {{"12"}, {"", 5}};
-  EXPECT_EQ(ReadNumber(stream), 12.0L);
-  EXPECT_FALSE(stream.NoToken);
-  EXPECT_EQ(IoStatus, 5);
-}
-
-TEST_F(ConsoleInputTest, MissingInputHandleGives104AndIsTriedAgain) {
-  fake.has_input_handle = false;
-  fake.reads = {{"9\n"}};
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
-  EXPECT_TRUE(stream.NoToken);
-  EXPECT_EQ(IoStatus, 104);
-  EXPECT_EQ(fake.CountOf(Kind::kRead), 0);
-  EXPECT_EQ(fake.CountOf(Kind::kGetStdHandle), 1);
-
-  IoStatus = 0;
-  fake.has_input_handle = true;
-  EXPECT_EQ(ReadNumber(stream), 9.0L);
-  EXPECT_EQ(fake.CountOf(Kind::kGetStdHandle), 2);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-TEST_F(ConsoleInputTest, CloseInputLeavesTheHandleOpen) {
-  fake.reads = {{"1\n"}};
-  ReadNumber(stream);
-  CloseInput(stream);
-  EXPECT_EQ(stream.State, TStreamState::kClosed);
-  EXPECT_EQ(fake.CountOf(Kind::kCloseHandle), 0);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The I/O status: taken once, and checked into an EInOutError.
+#include "console/io_status.h"
+
+#include <gtest/gtest.h>
+
+#include "core/failures.h"
+
+namespace {
+
+struct IoMessageCase {
+  std::int32_t code;
+  const char* message;
+};
+
+class IoStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { IoStatus = 0; }
+  void TearDown() override { IoStatus = 0; }
+};
+
+TEST_F(IoStatusTest, TakeReturnsTheCodeOnce) {
+  IoStatus = 105;
+  EXPECT_EQ(TakeIoStatus(), 105);
+  EXPECT_EQ(TakeIoStatus(), 0);
+}
+
+TEST_F(IoStatusTest, CheckWithoutPendingCodeDoesNothing) {
+  EXPECT_NO_THROW(CheckIo());
+  EXPECT_EQ(IoStatus, 0);
+}
+
+TEST_F(IoStatusTest, CheckRaisesThePendingCode) {
+  for (const IoMessageCase c :
+       {IoMessageCase{106, "Invalid numeric input"}, IoMessageCase{104, "I/O error 104"}}) {
+    SCOPED_TRACE(c.code);
+    IoStatus = c.code;
+    try {
+      CheckIo();
+      ADD_FAILURE() << "CheckIo raised nothing";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.IoCode, c.code);
+      EXPECT_STREQ(e.Message(), c.message);
+      EXPECT_NE(e.RaiseAddress(), nullptr);
+    }
+    EXPECT_EQ(IoStatus, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The POSIX backend: its table from error numbers to system error codes, and
+// reads and writes that a signal interrupts or that a non-blocking
+// descriptor makes wait.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/posix_errors.h"
+
+namespace {
+
+struct ErrorCase {
+  int host_error;
+  bool writing;
+  std::int32_t code;
+};
+
+TEST(SystemErrorCodeTest, MapsEachErrorNumber) {
+  for (const ErrorCase c : {
+           ErrorCase{ENOENT, false, 2},      ErrorCase{ENOTDIR, false, 3},
+           ErrorCase{EMFILE, false, 4},      ErrorCase{ENFILE, false, 4},
+           ErrorCase{EACCES, true, 5},       ErrorCase{EPERM, true, 5},
+           ErrorCase{EROFS, true, 5},        ErrorCase{EBADF, false, 6},
+           ErrorCase{ENOMEM, false, 8},      ErrorCase{EISDIR, false, 1},
+           ErrorCase{EINVAL, false, 87},     ErrorCase{ENOSPC, true, 112},
+           ErrorCase{EDQUOT, true, 112},     ErrorCase{EFBIG, true, 223},
+           ErrorCase{EPIPE, true, 232},      ErrorCase{EPIPE, false, 109},
+           ErrorCase{ECONNRESET, false, 64}, ErrorCase{EIO, false, 1117},
+           ErrorCase{EIO, true, 1117},       ErrorCase{ENXIO, false, 31},
+           ErrorCase{0, false, 31},
+       }) {
+    SCOPED_TRACE(::testing::Message()
+                 << "errno " << c.host_error << (c.writing ? " write" : " read"));
+    EXPECT_EQ(platform::SystemErrorCode(c.host_error, c.writing), c.code);
+  }
+}
+
+// A pipe whose descriptors are closed at the end of the test.
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      read_end = fds[0];
+      write_end = fds[1];
+    }
+  }
+  ~Pipe() {
+    if (read_end >= 0) close(read_end);
+    if (write_end >= 0) close(write_end);
+  }
+};
+
+std::atomic<int> signals_caught{0};
+void CountSignal(int) { signals_caught.fetch_add(1); }
+
+// A signal that arrives while ReadFile waits in a read: the read is asked
+// again, and the bytes that come afterwards are delivered.
+TEST(PosixTransferTest, ReadInterruptedBySignalIsAskedAgain) {
+  struct sigaction action {};
+  action.sa_handler = CountSignal;  // no SA_RESTART: the read returns EINTR
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  signals_caught = 0;
+
+  Pipe p;
+  ASSERT_GE(p.read_end, 0);
+  char buffer[128];
+  std::int32_t delivered = -1;
+  std::int32_t error = -1;
+  std::thread reader([&] {
+    error = platform::SystemPlatform().ReadFile(p.read_end, buffer, sizeof buffer, &delivered);
+  });
+  // Interrupt the blocked read a few times, then give it its bytes.
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pthread_kill(reader.native_handle(), SIGUSR1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(write(p.write_end, "42\n", 3), 3);
+  reader.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_EQ(signals_caught.load(), 3);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "42\n");
+}
+
+// A non-blocking pipe whose writer sends one byte now and then: each read
+// waits for its bytes instead of failing with EAGAIN.
+TEST(PosixTransferTest, NonBlockingReadWaitsForSlowWriter) {
+  Pipe p;
+  ASSERT_GE(p.read_end, 0);
+  ASSERT_EQ(fcntl(p.read_end, F_SETFL, fcntl(p.read_end, F_GETFL) | O_NONBLOCK), 0);
+  const std::string sent = "1.5\n";
+  std::thread writer([&] {
+    for (const char c : sent) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (write(p.write_end, &c, 1) != 1) return;
+    }
+    close(p.write_end);
+    p.write_end = -1;
+  });
+  std::string received;
+  for (;;) {
+    char buffer[128];
+    std::int32_t delivered = -1;
+    const std::int32_t error =
+        platform::SystemPlatform().ReadFile(p.read_end, buffer, sizeof buffer, &delivered);
+    ASSERT_EQ(error, 0);
+    if (delivered == 0) break;
+    received.append(buffer, static_cast<std::size_t>(delivered));
+  }
+  writer.join();
+  EXPECT_EQ(received, sent);
+}
+
+// A full non-blocking pipe with a slow reader: the write waits until every
+// byte has been taken.
+TEST(PosixTransferTest, NonBlockingWriteWaitsForSlowReader) {
+  Pipe p;
+  ASSERT_GE(p.read_end, 0);
+  ASSERT_EQ(fcntl(p.write_end, F_SETFL, fcntl(p.write_end, F_GETFL) | O_NONBLOCK), 0);
+  const std::string bytes(256 * 1024, 'x');  // more than a pipe holds
+  std::string received;
+  std::thread reader([&] {
+    char chunk[4096];
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const ssize_t n = read(p.read_end, chunk, sizeof chunk);
+      if (n <= 0) return;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  });
+  const std::int32_t error = platform::SystemPlatform().WriteFile(
+      p.write_end, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  close(p.write_end);
+  p.write_end = -1;
+  reader.join();
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(received.size(), bytes.size());
+}
+
+}  // namespace

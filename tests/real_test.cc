@@ -1,0 +1,80 @@
+// The checked operations on reals: the store into a Double and the
+// multiplication, each raising EOverflow where a finite result passes the
+// range.
+#include "core/real.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/failures.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr std::uint64_t kOne = 1;
+const Extended kInf = ExtendedInfinity();
+
+// DBL_MAX is (2^53 - 1) * 2^971; the Doubles' rounding boundary above it lies
+// halfway to 2^1024, at (2^54 - 1) * 2^970.
+const Extended kDoubleMax = MakeExtended((kOne << 53) - 1, 971);
+const Extended kHalfwayAboveDoubleMax = MakeExtended((kOne << 54) - 1, 970);
+
+TEST(StoreDoubleTest, FiniteValueBeyondTheDoubleRangeRaisesOverflow) {
+  for (const Extended value : {MakeExtended(1, 1400), -MakeExtended(1, 1400),
+                               kHalfwayAboveDoubleMax, -kHalfwayAboveDoubleMax}) {
+    SCOPED_TRACE(Describe(value));
+    try {
+      StoreDouble(value);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const EOverflow& failure) {
+      EXPECT_NE(failure.RaiseAddress(), nullptr);
+    }
+  }
+}
+
+TEST(StoreDoubleTest, ValuesThatRoundIntoTheRangeStore) {
+  // The next Extended above DBL_MAX, and the one just below the halfway
+  // point, both round down to DBL_MAX.
+  const Extended next_above = MakeExtended((kOne << 53) - 1, 971) + MakeExtended(1, 960);
+  const Extended below_halfway = MakeExtended(((kOne << 54) - 1) * 1024 - 1, 960);
+  EXPECT_EQ(StoreDouble(kDoubleMax), DBL_MAX);
+  EXPECT_EQ(StoreDouble(next_above), DBL_MAX);
+  EXPECT_EQ(StoreDouble(below_halfway), DBL_MAX);
+  EXPECT_EQ(StoreDouble(-kDoubleMax), -DBL_MAX);
+}
+
+TEST(StoreDoubleTest, InfinitiesStoreSilently) {
+  EXPECT_EQ(StoreDouble(kInf), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(StoreDouble(-kInf), -std::numeric_limits<double>::infinity());
+}
+
+TEST(StoreDoubleTest, TinyValuesBecomeZeroOrSubnormalWithTheirSign) {
+  const double zero = StoreDouble(-MakeExtended(1, -1400));
+  EXPECT_EQ(zero, 0.0);
+  EXPECT_TRUE(std::signbit(zero));
+
+  // 1.5 times the smallest subnormal Double lies halfway between 1 and 2
+  // times it: ties go to the even one, 2.
+  const double tie = StoreDouble(-MakeExtended(3, -1075));
+  EXPECT_EQ(std::fpclassify(tie), FP_SUBNORMAL);
+  EXPECT_EQ(tie, -2 * std::numeric_limits<double>::denorm_min());
+}
+
+TEST(CheckedMultiplyTest, FiniteProductBeyondTheRangeRaises) {
+  const Extended huge = MakeExtended(1, 13000);
+  EXPECT_THROW(CheckedMultiply(huge, huge), EOverflow);
+  EXPECT_THROW(CheckedMultiply(-huge, huge), EOverflow);
+}
+
+TEST(CheckedMultiplyTest, ProductsInTheRangeAndInfinitiesPassSilently) {
+  EXPECT_TRUE(SameBits(MakeExtended(1, 16000),
+                       CheckedMultiply(MakeExtended(1, 8000), MakeExtended(1, 8000))));
+  EXPECT_TRUE(SameBits(kInf, CheckedMultiply(kInf, 2)));
+  EXPECT_TRUE(SameBits(-kInf, CheckedMultiply(MakeExtended(1, 13000), -kInf)));
+}
+
+}  // namespace
