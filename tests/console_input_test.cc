@@ -20,20 +20,7 @@ namespace {
 
 using Kind = FakePlatform::Request::Kind;
 
-class ConsoleStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override { IoStatus = 0; }
-  void TearDown() override { IoStatus = 0; }
-
-  std::vector<Kind> Kinds() const {
-    std::vector<Kind> kinds;
-    for (const FakePlatform::Request& r : fake.requests) kinds.push_back(r.kind);
-    return kinds;
-  }
-
-  FakePlatform fake;
-  TConsoleStream stream{fake};
-};
+using ConsoleStreamTest = StreamOverFake;
 
 using ConsoleInputTest = ConsoleStreamTest;
 
@@ -49,7 +36,7 @@ void ExpectReadsOf128(const FakePlatform& fake) {
 TEST_F(ConsoleInputTest, FirstReadOpensTheStream) {
   fake.reads = {{"5\n"}};
   EXPECT_EQ(ReadNumber(stream), 5.0L);
-  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kRead}));
+  EXPECT_EQ(fake.Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kRead}));
   EXPECT_EQ(stream.State, TStreamState::kInput);
   EXPECT_EQ(IoStatus, 0);
 }

@@ -16,32 +16,11 @@ namespace {
 
 using Kind = FakePlatform::Request::Kind;
 
-class ConsoleStreamTest : public ::testing::Test {
+class ConsoleStreamTest : public StreamOverFake {
  protected:
-  void SetUp() override { IoStatus = 0; }
-  void TearDown() override { IoStatus = 0; }
-
-  // The bytes of every write request, in order.
-  std::vector<std::string> Writes() const {
-    std::vector<std::string> writes;
-    for (const FakePlatform::Request& r : fake.requests) {
-      if (r.kind == Kind::kWrite) writes.push_back(r.bytes);
-    }
-    return writes;
-  }
-
-  std::vector<Kind> Kinds() const {
-    std::vector<Kind> kinds;
-    for (const FakePlatform::Request& r : fake.requests) kinds.push_back(r.kind);
-    return kinds;
-  }
-
   void Put(const std::string& bytes) {
     PutBytes(stream, bytes.data(), static_cast<std::int32_t>(bytes.size()));
   }
-
-  FakePlatform fake;
-  TConsoleStream stream{fake};
 };
 
 using ConsoleOutputTest = ConsoleStreamTest;
@@ -49,7 +28,7 @@ using ConsoleOutputTest = ConsoleStreamTest;
 TEST_F(ConsoleOutputTest, FirstWriteOpensTheStream) {
   EXPECT_EQ(stream.State, TStreamState::kClosed);
   WriteText(stream, "x");
-  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kGetFileType}));
+  EXPECT_EQ(fake.Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kGetFileType}));
   EXPECT_EQ(stream.State, TStreamState::kOutput);
   EXPECT_EQ(stream.End, 1);
   EXPECT_EQ(IoStatus, 0);
@@ -91,7 +70,7 @@ TEST_P(BufferedOutputTest, LinesStayPendingUntilHandedOver) {
   EXPECT_EQ(stream.End, 12);
 
   GetParam().hand_over(stream);
-  EXPECT_EQ(Writes(), (std::vector<std::string>{"text\r\nmore\r\n"}));
+  EXPECT_EQ(fake.Writes(), (std::vector<std::string>{"text\r\nmore\r\n"}));
   EXPECT_EQ(stream.End, 0);
   EXPECT_EQ(IoStatus, 0);
 
@@ -117,7 +96,7 @@ TEST_F(ConsoleOutputTest, CharacterDeviceWritesEachLineAtItsEnd) {
   WriteText(stream, "ari. ");
   WriteInteger(stream, 2);
   EndLine(stream);
-  EXPECT_EQ(Writes(), (std::vector<std::string>{"ZADEJTE\r\n", "ari. 2\r\n"}));
+  EXPECT_EQ(fake.Writes(), (std::vector<std::string>{"ZADEJTE\r\n", "ari. 2\r\n"}));
   EXPECT_EQ(stream.End, 0);
   CloseStream(stream);
   EXPECT_EQ(fake.CountOf(Kind::kWrite), 2);
@@ -129,7 +108,7 @@ TEST_F(ConsoleOutputTest, BufferFilledToExactly128IsHandedOverAtOnce) {
   EXPECT_EQ(fake.CountOf(Kind::kWrite), 0) << "127 bytes fit";
   EXPECT_EQ(stream.End, 127);
   Put("c");
-  EXPECT_EQ(Writes(),
+  EXPECT_EQ(fake.Writes(),
             (std::vector<std::string>{std::string(100, 'a') + std::string(27, 'b') + "c"}));
   EXPECT_EQ(stream.End, 0);
   FlushOutput(stream);
@@ -162,7 +141,7 @@ TEST_F(ConsoleOutputTest, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
   WriteText(stream, "ok");
   FlushOutput(stream);
   EXPECT_EQ(IoStatus, 0);
-  EXPECT_EQ(Writes().back(), "ok") << "the next write starts from an empty buffer";
+  EXPECT_EQ(fake.Writes().back(), "ok") << "the next write starts from an empty buffer";
   EXPECT_EQ(fake.written, "ok");
 }
 
@@ -180,7 +159,7 @@ TEST_F(ConsoleOutputTest, MissingOutputHandleGives105AndIsTriedAgain) {
   FlushOutput(stream);
   EXPECT_EQ(IoStatus, 105);
   EXPECT_EQ(stream.State, TStreamState::kClosed);
-  EXPECT_EQ(Kinds(), (std::vector<Kind>{Kind::kGetStdHandle}));
+  EXPECT_EQ(fake.Kinds(), (std::vector<Kind>{Kind::kGetStdHandle}));
 
   IoStatus = 0;
   fake.has_output_handle = true;
@@ -194,7 +173,7 @@ TEST_F(ConsoleOutputTest, MissingOutputHandleGives105AndIsTriedAgain) {
 TEST_F(ConsoleOutputTest, UnknownFileTypeClosesTheHandleAndGives105) {
   fake.output_type = platform::FileType::kUnknown;
   WriteText(stream, "abc");
-  EXPECT_EQ(Kinds(),
+  EXPECT_EQ(fake.Kinds(),
             (std::vector<Kind>{Kind::kGetStdHandle, Kind::kGetFileType, Kind::kCloseHandle}));
   EXPECT_EQ(IoStatus, 105);
   EXPECT_EQ(stream.State, TStreamState::kClosed);

@@ -18,6 +18,20 @@ int FakePlatform::CountOf(Request::Kind kind) const {
   return n;
 }
 
+std::vector<FakePlatform::Request::Kind> FakePlatform::Kinds() const {
+  std::vector<Request::Kind> kinds;
+  for (const Request& r : requests) kinds.push_back(r.kind);
+  return kinds;
+}
+
+std::vector<std::string> FakePlatform::Writes() const {
+  std::vector<std::string> bytes;
+  for (const Request& r : requests) {
+    if (r.kind == Request::Kind::kWrite) bytes.push_back(r.bytes);
+  }
+  return bytes;
+}
+
 platform::Handle FakePlatform::GetStdHandle(platform::StdHandle which) {
   requests.emplace_back(Request::Kind::kGetStdHandle);
   const bool has = which == platform::StdHandle::kInput ? has_input_handle : has_output_handle;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/console_stream.h"
+#include "console/io_status.h"
 #include "core/real.h"
 #include "platform/platform.h"
 
@@ -41,6 +43,9 @@ class FakePlatform : public platform::Platform {
   std::string written;  // every byte of the successful writes
 
   int CountOf(Request::Kind kind) const;
+  // The kinds of every request, and the bytes of every write, in order.
+  std::vector<Request::Kind> Kinds() const;
+  std::vector<std::string> Writes() const;
 
   platform::Handle GetStdHandle(platform::StdHandle which) override;
   platform::FileType GetFileType(platform::Handle handle) override;
@@ -81,3 +86,14 @@ std::string Describe(Extended value);
 
 // Equal bit for bit in the 80 bits of the format: tells -0 from +0.
 ::testing::AssertionResult SameBits(Extended expected, Extended actual);
+
+// A console stream over a recording fake, with IoStatus clear before and
+// after each test.
+class StreamOverFake : public ::testing::Test {
+ protected:
+  void SetUp() override { IoStatus = 0; }
+  void TearDown() override { IoStatus = 0; }
+
+  FakePlatform fake;
+  TConsoleStream stream{fake};
+};
