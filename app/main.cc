@@ -1,9 +1,10 @@
 // mean: reads non-negative numbers, one per line, until a negative one, and
-// writes their arithmetic mean and their count.
-#include "app/enter_values.h"
+// writes their arithmetic mean and their count.  `mean --help` and
+// `mean --version` print the usage text or the version instead.
+#include "app/command_line.h"
 #include "runtime/run.h"
 
-int main() {
+int main(int argc, char** argv) {
   ConsoleProgramMark = true;
-  RunProgram(MeanProgram);
+  RunProgram(ChooseProgram(argc, argv));
 }

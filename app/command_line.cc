@@ -1,0 +1,61 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "app/enter_values.h"
+#include "console/console_output.h"
+#include "console/io_status.h"
+
+#ifndef MEAN_VERSION
+#error "MEAN_VERSION must name the program's version"
+#endif
+
+namespace {
+
+// One line each; EndLine gives every line the program's CR LF line end.
+constexpr std::string_view kHelpLines[] = {
+    "Usage: mean",
+    "       mean --help | --version",
+    "",
+    "Reads numbers from standard input, one per line, until the first negative",
+    "number or the end of the input, and writes the arithmetic mean of the",
+    "non-negative ones and their count to standard output.  Then it waits for",
+    "one more line.",
+    "",
+    "  - The first text on a line counts; the rest of the line is passed over.",
+    "  - The point is the decimal separator: 12.5, .5, 2.5e+1.",
+    "  - A line whose first text is no number is passed over without a message.",
+    "  - A 0x1A byte (Ctrl-Z) ends the input.",
+    "",
+    "Any other command line is ignored, and the dialogue runs as without one.",
+    "",
+    "Exit status: 0 when the run ends normally; 1 after a failure, reported on",
+    "standard error.",
+    "",
+    "Full documentation: man mean",
+};
+
+}  // namespace
+
+ProgramProc ChooseProgram(int argc, const char* const* argv) {
+  if (argc == 2 && argv[1] != nullptr) {
+    const std::string_view argument = argv[1];
+    if (argument == "--help") return HelpProgram;
+    if (argument == "--version") return VersionProgram;
+  }
+  return MeanProgram;
+}
+
+void HelpProgram() {
+  for (const std::string_view line : kHelpLines) {
+    WriteText(ConsoleOutput, line);
+    EndLine(ConsoleOutput);
+  }
+  CheckIo();
+}
+
+void VersionProgram() {
+  WriteText(ConsoleOutput, "mean " MEAN_VERSION);
+  EndLine(ConsoleOutput);
+  CheckIo();
+}
