@@ -50,4 +50,11 @@ cmp "$scratch/expected" "$scratch/run" || fail "unpacked program's output: $(od 
 "$program" --version >"$scratch/run"
 printf 'mean %s\r\n' "$version" >"$scratch/expected"
 cmp "$scratch/expected" "$scratch/run" || fail "unpacked program's --version: $(od -c "$scratch/run")"
+# Stripped, as packaged programs are; the failure report still names it.
+readelf -S "$program" | grep -q '\.symtab' && fail "the packaged program is not stripped"
+status=0
+"$program" --version >&- 2>"$scratch/err" || status=$?
+[ $status -eq 1 ] || fail "--version with standard output closed: status $status"
+grep -qE $'^Exception EInOutError in module mean at [0-9A-F]{8}\\.\r$' "$scratch/err" ||
+  fail "--version with standard output closed: $(od -c "$scratch/err")"
 echo "ok: $(basename "$deb")"
