@@ -29,7 +29,7 @@ trap 'rm -rf "$tmp"' EXIT
 gen() {
     mawk -v n="$1" 'BEGIN {
         srand(20240611)
-        nbad = split("abc|1,5|12x|x7|1.2.3|.|e5|abc def", bad, "|")
+        nbad = split("abc|1,5|12x|x7|1.2.3|+|1e|abc def", bad, "|")
         for (i = 1; i < n; i++) {
             r = rand()
             if      (r < 0.03) s = bad[int(rand() * nbad) + 1]
