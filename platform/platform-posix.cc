@@ -37,6 +37,115 @@ void WaitReady(int fd, short events) {
   }
 }
 
+// One read(2) of up to count bytes, as the stream asked for it.
+std::int32_t ReadDirect(int fd, void* buffer, std::int32_t count, std::int32_t* delivered) {
+  for (;;) {
+    const ssize_t n = read(fd, buffer, static_cast<std::size_t>(count));
+    if (n >= 0) {
+      *delivered = static_cast<std::int32_t>(n);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitReady(fd, POLLIN);
+      continue;
+    }
+    *delivered = 0;
+    return SystemErrorCode(errno, false);
+  }
+}
+
+// Standard input on a regular file is read in large blocks, and the stream
+// is handed its small pieces from there.  Seen from outside nothing changes:
+// when the process ends, the file offset is put back to where reads of the
+// stream's own size would have left it, that is the starting offset plus
+// every byte handed to the stream.  Pipes, terminals, sockets and other
+// devices are read directly, so that no byte is taken from them ahead.
+class ReadAhead {
+ public:
+  // Whether the reads of standard input go through here.  The kind of
+  // standard input is settled at its first read.
+  bool Applies() {
+    if (mode_ == Mode::kUnknown) Settle();
+    return mode_ == Mode::kBlocks;
+  }
+
+  std::int32_t Read(void* buffer, std::int32_t count, std::int32_t* delivered) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(count) < kBlockSize ? static_cast<std::size_t>(count) : kBlockSize;
+    if (fill_ - next_ < wanted) {
+      const std::int32_t error = TopUp(wanted);
+      if (error != 0) {
+        // What the small read itself gives at the same place: its data, or
+        // its failure.
+        const std::int32_t result = ReadDirect(STDIN_FILENO, buffer, count, delivered);
+        given_ += *delivered;
+        return result;
+      }
+    }
+    const std::size_t piece = fill_ - next_ < wanted ? fill_ - next_ : wanted;
+    std::memcpy(buffer, block_ + next_, piece);
+    next_ += piece;
+    given_ += static_cast<off_t>(piece);
+    *delivered = static_cast<std::int32_t>(piece);
+    return 0;
+  }
+
+  // Puts the file offset where the stream's own reads would have left it.
+  // Safe in a signal handler.
+  void RestoreOffset() const {
+    if (mode_ == Mode::kBlocks) lseek(STDIN_FILENO, given_, SEEK_SET);
+  }
+
+ private:
+  enum class Mode { kUnknown, kDirect, kBlocks };
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  void Settle() {
+    mode_ = Mode::kDirect;
+    struct stat info;
+    if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (start < 0) return;
+    given_ = start;
+    mode_ = Mode::kBlocks;
+  }
+
+  // Reads on until at least `wanted` bytes wait in the block or the file
+  // ends (a read of 0; the size the system states is not trusted, and a
+  // short read is not the end).  On a failure the block is dropped, the
+  // offset is put back to the bytes given and the failure's code returned.
+  std::int32_t TopUp(std::size_t wanted) {
+    const std::size_t left = fill_ - next_;
+    std::memmove(block_, block_ + next_, left);
+    next_ = 0;
+    fill_ = left;
+    while (fill_ < wanted) {
+      const ssize_t n = read(STDIN_FILENO, block_ + fill_, kBlockSize - fill_);
+      if (n > 0) {
+        fill_ += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0) return 0;
+      if (errno == EINTR) continue;
+      const int host_error = errno;
+      next_ = 0;
+      fill_ = 0;
+      lseek(STDIN_FILENO, given_, SEEK_SET);
+      return SystemErrorCode(host_error, false);
+    }
+    return 0;
+  }
+
+  Mode mode_ = Mode::kUnknown;
+  off_t given_ = 0;  // the starting offset plus every byte handed out
+  std::size_t next_ = 0;
+  std::size_t fill_ = 0;
+  unsigned char block_[kBlockSize];
+};
+
+ReadAhead input_read_ahead;
+
 class PosixPlatform final : public Platform {
  public:
   Handle GetStdHandle(StdHandle which) override {
@@ -58,20 +167,10 @@ class PosixPlatform final : public Platform {
   std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
                         std::int32_t* delivered) override {
     const int fd = static_cast<int>(handle);
-    for (;;) {
-      const ssize_t n = read(fd, buffer, static_cast<std::size_t>(count));
-      if (n >= 0) {
-        *delivered = static_cast<std::int32_t>(n);
-        return 0;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitReady(fd, POLLIN);
-        continue;
-      }
-      *delivered = 0;
-      return SystemErrorCode(errno, false);
+    if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
+      return input_read_ahead.Read(buffer, count, delivered);
     }
+    return ReadDirect(fd, buffer, count, delivered);
   }
 
   std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {
@@ -153,7 +252,10 @@ void WriteStdError(const void* bytes, std::size_t count) {
   }
 }
 
-void ExitProcess(int status) { _exit(status); }
+void ExitProcess(int status) {
+  input_read_ahead.RestoreOffset();
+  _exit(status);
+}
 
 // ---------------------------------------------------------------------------
 // Faults
@@ -224,7 +326,7 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
     fault.accessed = 0;
   }
   installed_handler(fault);
-  _exit(1);  // the handler does not return; this is only a backstop
+  ExitProcess(1);  // the handler does not return; this is only a backstop
 }
 
 }  // namespace

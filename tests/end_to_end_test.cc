@@ -462,11 +462,12 @@ class MeanSystemCallTest : public ::testing::Test {
     if (!trace_path_.empty()) unlink(trace_path_.c_str());
   }
 
-  // Runs mean under strace with input and output on files; fills calls_.
+  // Runs mean under strace with input on a pipe and output on a file; fills
+  // calls_.
   RunResult Trace(const std::string& input) {
     const RunResult r =
         RunProgram(strace_, {"-f", "-e", "trace=read,write", "-o", trace_path_, MEAN_BINARY}, input,
-                   InputKind::kFile, OutputKind::kFile);
+                   InputKind::kPipe, OutputKind::kFile);
     ReadTrace();
     return r;
   }

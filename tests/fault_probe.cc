@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "console/console_input.h"
+#include "console/console_stream.h"
 #include "runtime/run.h"
 
 namespace {
@@ -24,6 +26,11 @@ int Recurse(int depth) {
 
 void CommitFault() {
   if (std::strcmp(fault_name, "null-read") == 0) {
+    (void)*null_pointer;
+  } else if (std::strcmp(fault_name, "null-read-after-line") == 0) {
+    // One line of standard input is taken first.
+    (void)ReadNumber(ConsoleInput);
+    SkipLine(ConsoleInput);
     (void)*null_pointer;
   } else if (std::strcmp(fault_name, "read-only-write") == 0) {
     static const int constant = 1;

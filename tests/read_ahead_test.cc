@@ -1,0 +1,218 @@
+// What another process sees of standard input after a run: on a regular
+// file the offset the run leaves, on a pipe the bytes left in it.  Both must
+// be exactly what reads of 128 bytes leave, whichever way the run ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr std::size_t kReadSize = 128;
+
+std::string Repeat(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Lines after the run's last line, long enough to span several reads.
+const std::string kRest = Repeat("left for the next reader\n", 20);
+
+struct OffsetCase {
+  const char* name;
+  std::string head;       // every byte the stream looks at (the skipped prefix too)
+  std::string tail;       // the bytes after them
+  std::size_t start = 0;  // where the descriptor stands when the run starts
+  int status = 0;
+  std::vector<std::string> command = {MEAN_BINARY};
+  bool write_only = false;  // the descriptor cannot be read
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
+
+// Where reads of 128 bytes from `start` stand once the stream has looked at
+// every byte before `through`: after the last whole read, or at the end.
+std::size_t OffsetAfterReads(std::size_t start, std::size_t through, std::size_t size) {
+  const std::size_t reads = (through - start + kReadSize - 1) / kReadSize;
+  return std::min(size, start + reads * kReadSize);
+}
+
+// A token that ends exactly at the end of the first read, so that the blank
+// after it comes with the second.
+std::string AtEndOfFirstRead(const std::string& before, const std::string& token) {
+  return before + std::string(kReadSize - before.size() - token.size(), '\n') + token;
+}
+
+std::vector<OffsetCase> Cases() {
+  std::vector<OffsetCase> cases;
+  cases.push_back({"NormalEnd", "1\n2.5\n-1\npause\n", kRest});
+  cases.push_back({"NormalEndFromAnOffset", "skipped\n3\n-1\n\n", kRest, 8});
+  cases.push_back({"PauseLineInTheSecondRead", AtEndOfFirstRead("4\n", "-1") + "\npause\n", kRest});
+  cases.push_back({"InvalidLines", "abc\n1,5\n+\n12x\n7\n-1\n\n", kRest});
+  cases.push_back({"OverflowReport", AtEndOfFirstRead("5\n", "1e400") + "\n", kRest, 0, 1});
+  cases.push_back({"EndOfInputByte", "12\n\x1A", "9\n-1\n" + kRest});
+  cases.push_back({"InputWithoutNegative", "1\n2\n" + kRest + "3", ""});
+  cases.push_back(
+      {"ProcessorFault", "7\n", kRest, 0, 1, {FAULT_PROBE_BINARY, "null-read-after-line"}});
+  cases.push_back({"FailedRead", "head", kRest, 4, 1, {MEAN_BINARY}, true});
+  // Far longer than any block read ahead: the negative number lies deep
+  // inside, and so does the end of the final pause.
+  cases.push_back({"FarLongerThanTheReadAhead", Repeat("1.5\n", 100000) + "-1\npause\n",
+                   Repeat("2\n", 100000)});
+  return cases;
+}
+
+// Runs the command with the descriptor as its standard input and standard
+// output on `output` (or /dev/null); returns its exit status.
+int RunOn(const std::vector<std::string>& command, int input, int output = -1) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(input, 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(output >= 0 ? output : null, 1);
+    dup2(null, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadRest(int fd) {
+  std::string rest;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+    rest.append(chunk, static_cast<std::size_t>(n));
+  return rest;
+}
+
+class OffsetTest : public ::testing::TestWithParam<OffsetCase> {
+ protected:
+  std::string Expected() const {
+    const OffsetCase& c = GetParam();
+    const std::string content = c.head + c.tail;
+    const std::size_t offset = OffsetAfterReads(c.start, c.head.size(), content.size());
+    return content.substr(offset);
+  }
+};
+
+TEST_P(OffsetTest, FileOffsetIsWhereReadsOf128LeaveIt) {
+  const OffsetCase& c = GetParam();
+  const std::string content = c.head + c.tail;
+  char path[] = "/tmp/mean_offset_XXXXXX";
+  const int writer = mkstemp(path);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(writer);
+  const int input = open(path, c.write_only ? O_WRONLY : O_RDONLY);
+  ASSERT_GE(input, 0);
+  ASSERT_EQ(lseek(input, static_cast<off_t>(c.start), SEEK_SET), static_cast<off_t>(c.start));
+
+  EXPECT_EQ(RunOn(c.command, input), c.status);
+  // The descriptor shares its offset with the program's standard input.
+  const off_t offset = lseek(input, 0, SEEK_CUR);
+  close(input);
+  const int reader = open(path, O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(lseek(reader, offset, SEEK_SET), offset);
+  const std::string rest = ReadRest(reader);
+  close(reader);
+  unlink(path);
+  EXPECT_EQ(rest, Expected()) << "left at " << offset << " of " << content.size();
+}
+
+// A pipe is never read ahead: a second reader finds the rest in it.
+TEST_P(OffsetTest, SecondReaderOfAPipeGetsTheRest) {
+  const OffsetCase& c = GetParam();
+  const std::string content = c.head + c.tail;
+  if (c.write_only || content.size() > 60000) {
+    GTEST_SKIP() << "needs a readable input that fits into a pipe at once";
+  }
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  // The skipped prefix is taken by the first reader before the run starts.
+  ASSERT_EQ(write(pipe_ends[1], content.data(), content.size()),
+            static_cast<ssize_t>(content.size()));
+  close(pipe_ends[1]);
+  std::string prefix(c.start, '\0');
+  ASSERT_EQ(read(pipe_ends[0], prefix.data(), c.start), static_cast<ssize_t>(c.start));
+
+  EXPECT_EQ(RunOn(c.command, pipe_ends[0]), c.status);
+  const std::string rest = ReadRest(pipe_ends[0]);
+  close(pipe_ends[0]);
+  EXPECT_EQ(rest, Expected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, OffsetTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<OffsetCase>& param_info) {
+                           return param_info.param.name;
+                         });
+
+// A file whose stated size is 0 but that has content is read all the same.
+TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
+  const int input = open("/proc/self/stat", O_RDONLY);
+  if (input < 0) GTEST_SKIP() << "/proc/self/stat cannot be opened";
+  char path[] = "/tmp/mean_proc_out_XXXXXX";
+  const int output = mkstemp(path);
+  ASSERT_GE(output, 0);
+  EXPECT_EQ(RunOn({MEAN_BINARY}, input, output), 0);
+  ASSERT_EQ(lseek(output, 0, SEEK_SET), 0);
+  const std::string out = ReadRest(output);
+  close(output);
+  close(input);
+  unlink(path);
+  // Its one line begins with the process id of the test, a positive number.
+  EXPECT_NE(out.find(" z 1 hodnot\r\n"), std::string::npos) << out;
+}
+
+// strace shows every read of standard input on a pipe asking for at most
+// 128 bytes.
+TEST(ReadAheadTest, PipeIsReadInPiecesOf128) {
+  std::string strace;
+  {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      if (access((dir + "/strace").c_str(), X_OK) == 0) strace = dir + "/strace";
+    }
+  }
+  if (strace.empty()) GTEST_SKIP() << "strace is not available";
+  char trace_path[] = "/tmp/mean_pipe_trace_XXXXXX";
+  close(mkstemp(trace_path));
+  const std::string input = Repeat("3\n", 500) + "-1\n\n" + kRest;
+  const RunResult r = RunProgram(strace, {"-e", "trace=read", "-o", trace_path, MEAN_BINARY}, input,
+                                 InputKind::kPipe, OutputKind::kPipe);
+  std::ifstream trace(trace_path);
+  static const std::regex call(R"(^read\(0, .*, (\d+)\)\s+= (-?\d+))");
+  int reads = 0;
+  for (std::string line; std::getline(trace, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, call)) continue;
+    ++reads;
+    EXPECT_LE(std::stol(m[1]), 128) << line;
+  }
+  unlink(trace_path);
+  if (reads == 0) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("3.00 z 500 hodnot"), std::string::npos) << r.out;
+  // 1004 bytes up to the final pause: 8 reads of 128.
+  EXPECT_EQ(reads, 8);
+}
+
+}  // namespace
