@@ -17,6 +17,7 @@ void EnterValues(double& mean, std::int32_t& count) {
   CheckIo();
 
   count = 0;
+  std::int32_t values = 0;
   double sum = +0.0;
   for (;;) {
     const double value = StoreDouble(ReadNumber(ConsoleInput));
@@ -30,11 +31,12 @@ void EnterValues(double& mean, std::int32_t& count) {
     const std::int32_t status = TakeIoStatus();
     if (status == 0 && value >= 0) {
       sum = StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value));
-      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
-      ++count;
+      if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
+      ++values;
     }
     if (status == 0 && value < 0) break;
   }
+  count = values;
   if (count > 0) mean = StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count));
 }
 

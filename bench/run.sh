@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Throughput, peak memory and startup benchmark for build/mean.
+# Throughput (file and pipe), instructions per line, peak memory and startup
+# benchmark for build/mean, side by side with mawk and a program that only
+# reads.
 # Usage: bench/run.sh          (MEAN=/path/to/binary overrides the program under test)
 set -euo pipefail
 export LC_ALL=C
@@ -52,6 +54,10 @@ flag() { [ "$(calc "($1) ? 1 : 0" "${@:2}")" = 1 ] && echo PASS || echo FAIL; }
 
 run_mean() { "$mean" <"$1" >/dev/null || die "$mean exited with status $? on $1"; }
 run_mawk() { mawk "$mawk_prog" "$1" >/dev/null || die "mawk exited with status $? on $1"; }
+# The same programs reading the file through a pipe.
+pipe_mean() { cat "$1" | "$mean" >/dev/null || die "$mean exited with status $? on a pipe"; }
+pipe_mawk() { cat "$1" | mawk "$mawk_prog" >/dev/null || die "mawk exited with status $? on a pipe"; }
+pipe_reads() { cat "$1" | "$tmp/reads" || die "the reads-alone program failed on a pipe"; }
 
 # best_of3 FUNC FILE -- best wall time in seconds of three runs
 best_of3() {
@@ -89,12 +95,39 @@ for n in 1000000 10000000; do
     tr=$(best_of3 run_reads "$f")
     speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
     rss[$n]=$(peak_kib "$f")
-    calc 'sprintf("  mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
-    calc 'sprintf("  mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
-    calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
-    calc 'sprintf("  ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
-    calc 'sprintf("  mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
+    echo "  standard input a regular file:"
+    calc 'sprintf("    mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
+    calc 'sprintf("    mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
+    calc 'sprintf("    128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
+    calc 'sprintf("    ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
+    calc 'sprintf("    mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
 done
+
+# The pipe: every program reads what cat writes, on the 10^7-line file.
+f=$tmp/in10000000.txt
+echo "== pipe: cat file | program (10000000 lines)"
+pm=$(best_of3 pipe_mean "$f")
+pa=$(best_of3 pipe_mawk "$f")
+pr=$(best_of3 pipe_reads "$f")
+pipe_ratio=$(calc 'pm / pr' pm="$pm" pr="$pr")
+calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
+calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
+calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pr" n=10000000
+calc 'sprintf("  time mean / reads alone: %.2f   mawk / mean: %.2f", r, pa / pm)' r="$pipe_ratio" pa="$pa" pm="$pm"
+
+# Instructions per line: callgrind counts every instruction of a whole run.
+ipl=""
+if command -v valgrind >/dev/null; then
+    f=$tmp/in1000000.txt
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$mean" <"$f" >/dev/null \
+        2>"$tmp/callgrind.err" || die "$mean failed under valgrind"
+    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$tmp/callgrind.out")
+    ipl=$(calc 't / n' t="$total" n=1000000)
+    echo "== instructions (callgrind, 1000000 lines)"
+    calc 'sprintf("  %d instructions, %.1f per line", t, i)' t="$total" i="$ipl"
+else
+    echo "== instructions: valgrind not found, not counted"
+fi
 
 # Startup: empty input vs a static C program that does nothing.
 echo "== startup ($startup_runs runs each, best of 3 loops)"
@@ -118,11 +151,18 @@ calc 'sprintf("  %s no-op:     %8.1f us/run", k, t * 1e6 / r)' t="$sn" r="$start
 startup_ratio=$(calc 'a / b' a="$sm" b="$sn")
 calc 'sprintf("  ratio mean/no-op: %.2f", r)' r="$startup_ratio"
 
-echo "== summary"
+echo "== summary (ratios measured in this run)"
 r6=${rss[1000000]} r7=${rss[10000000]}
-echo "(a) 10^7 lines: mean >= 1.5 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")):" \
-     "$(flag 's >= 1.5' s="${speed[10000000]}")"
-echo "(b) peak RSS flat within 64 KiB and < 4 MiB ($r6 -> $r7 KiB):" \
+echo "(a) file of 10^7 lines: mean >= 4 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")):" \
+     "$(flag 's >= 4' s="${speed[10000000]}")"
+echo "(b) pipe of 10^7 lines: mean <= 1.2 x the time of 128-byte reads alone (got x$(calc 'sprintf("%.2f", r)' r="$pipe_ratio")):" \
+     "$(flag 'r <= 1.2' r="$pipe_ratio")"
+if [ -n "$ipl" ]; then
+    echo "(c) instructions per line <= 150 (got $(calc 'sprintf("%.1f", i)' i="$ipl")):" "$(flag 'i <= 150' i="$ipl")"
+else
+    echo "(c) instructions per line <= 150: not measured (no valgrind)"
+fi
+echo "(d) peak RSS the same for 10^6 and 10^7 lines (within 64 KiB) and < 4 MiB ($r6 -> $r7 KiB):" \
      "$(flag 'd <= 64 && d >= -64 && a < 4096 && b < 4096' d="$((r7 - r6))" a="$r6" b="$r7")"
-echo "(c) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", r)' r="$startup_ratio")):" \
+echo "(e) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", r)' r="$startup_ratio")):" \
      "$(flag 'r <= 2' r="$startup_ratio")"

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int kEndOfInput = -1;
-constexpr int kTokenCapacity = 64;
 
 bool OpenForInput(TConsoleStream& stream) {
   stream.State = TStreamState::kInput;
@@ -71,63 +70,40 @@ bool SkipBlanks(TConsoleStream& stream) {
   }
 }
 
-// Collects the token byte by byte, across refills of the buffer.
+}  // namespace
+
+// Collects the token across refills of the buffer.
 Extended ReadNumberSlowly(TConsoleStream& stream) {
+  stream.NoToken = false;
   if (SkipBlanks(stream)) {
     stream.NoToken = true;
     return 0;
   }
-  char token[kTokenCapacity + 1];
-  int length = 0;
+  char token[kTokenCapacity];
+  std::int32_t length = 0;
   while (length < kTokenCapacity) {
-    const int byte = NextByte(stream);
-    if (byte == kEndOfInput) break;
-    if (byte <= 0x20) {
-      PutBack(stream);
-      break;
-    }
-    token[length++] = static_cast<char>(byte);
-  }
-  token[length] = '\0';
-  Extended value = 0;
-  if (TextToReal(token, length, &value) != 0) IoStatus = kIoInvalidNumber;
-  return value;
-}
-
-}  // namespace
-
-Extended ReadNumber(TConsoleStream& stream) {
-  stream.NoToken = false;
-  if (stream.State == TStreamState::kInput) {
-    // Most tokens lie in the buffer as a whole, with the blank after them:
-    // they are read right there, in one pass.  The stream ends up where the
-    // byte-by-byte reading would leave it.
-    const unsigned char* buffer = stream.Buffer;
-    std::int32_t start = stream.Position;
+    if (stream.Position >= stream.End && !Refill(stream)) break;
+    // Token bytes are taken from the buffer a run at a time.  A blank or a
+    // 0x1A byte ends the token and stays where it is.
+    const unsigned char* const buffer = stream.Buffer;
+    const std::int32_t at = stream.Position;
     const std::int32_t end = stream.End;
-    while (start < end && buffer[start] <= 0x20 && buffer[start] != kEndOfInputByte) ++start;
-    stream.Position = start;
-    if (start < end && buffer[start] > 0x20) {
-      const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
-      const char* const first = reinterpret_cast<const char*>(buffer + start);
-      const NumberScan scan = ScanNumber(first, first + (limit - start));
-      // The token ends where the first blank (or 0x1A) stands, or after 64
-      // bytes.
-      std::int32_t stop = start + static_cast<std::int32_t>(scan.Stop - first);
-      const bool fits = stop == limit || buffer[stop] <= 0x20;
-      while (stop < limit && buffer[stop] > 0x20) ++stop;
-      if (stop < end || stop - start == kTokenCapacity) {
-        stream.Position = stop;
-        if (fits && scan.Complete) return NumberValue(scan);
-        IoStatus = kIoInvalidNumber;
-        return scan.Digits;
-      }
-    }
+    const std::int32_t limit =
+        end - at > kTokenCapacity - length ? at + kTokenCapacity - length : end;
+    std::int32_t stop = at;
+    while (stop < limit && buffer[stop] > 0x20) ++stop;
+    __builtin_memcpy(token + length, buffer + at, static_cast<std::size_t>(stop - at));
+    length += stop - at;
+    stream.Position = stop;
+    if (stop < end) break;
   }
-  return ReadNumberSlowly(stream);
+  const NumberScan scan = ScanNumber(token, token + length);
+  if (scan.Complete && scan.Stop == token + length) return NumberValue(scan);
+  IoStatus = kIoInvalidNumber;
+  return scan.Digits;
 }
 
-void SkipLine(TConsoleStream& stream) {
+void SkipLineSlowly(TConsoleStream& stream) {
   if (stream.State == TStreamState::kInput) {
     const unsigned char* buffer = stream.Buffer;
     for (std::int32_t at = stream.Position; at < stream.End; ++at) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "console/console_stream.h"
+#include "console/io_status.h"
+#include "console/text_to_real.h"
 #include "core/real.h"
 
 // Skips blank bytes (0x00 to 0x20, line ends included) and reads one token
@@ -10,11 +12,60 @@
 // failed read or opening leaves its code there.  At the end of the input it
 // returns +0 and sets the stream's NoToken.  Raises EOverflow for a number
 // beyond the Extended range.
-Extended ReadNumber(TConsoleStream& stream);
+inline Extended ReadNumber(TConsoleStream& stream);
 
 // Discards the rest of the current line, its LF included.  Returns at once
 // at the end of the input.
-void SkipLine(TConsoleStream& stream);
+inline void SkipLine(TConsoleStream& stream);
 
 // Closes the input stream at the end of the run.  The handle stays open.
 void CloseInput(TConsoleStream& stream);
+
+// ReadNumber and SkipLine byte by byte through the stream's refills, for
+// every case that the buffer alone does not settle.
+Extended ReadNumberSlowly(TConsoleStream& stream);
+void SkipLineSlowly(TConsoleStream& stream);
+
+inline constexpr std::int32_t kTokenCapacity = 64;
+
+// Most tokens lie in the buffer as a whole, with the blank after them: they
+// are read right there, in one pass, and the stream ends up where reading
+// byte by byte would leave it.  Everything else takes the slow way.
+__attribute__((always_inline)) inline Extended ReadNumber(TConsoleStream& stream) {
+  if (__builtin_expect(stream.State == TStreamState::kInput, 1)) {
+    const unsigned char* const buffer = stream.Buffer;
+    std::int32_t start = stream.Position;
+    const std::int32_t end = stream.End;
+    while (start < end && buffer[start] <= 0x20) {
+      if (buffer[start] == kEndOfInputByte) return ReadNumberSlowly(stream);
+      ++start;
+    }
+    if (__builtin_expect(start < end, 1)) {
+      const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
+      const char* const text = reinterpret_cast<const char*>(buffer);
+      const NumberScan scan = ScanNumber(text + start, text + limit);
+      // The token ends at the first blank (or 0x1A), which stays in the
+      // stream.
+      const std::int32_t stop = static_cast<std::int32_t>(scan.Stop - text);
+      if (__builtin_expect(stop < limit && buffer[stop] <= 0x20, 1)) {
+        stream.Position = stop;
+        stream.NoToken = false;
+        if (__builtin_expect(scan.Complete, 1)) return NumberValue(scan);
+        IoStatus = kIoInvalidNumber;
+        return scan.Digits;
+      }
+    }
+  }
+  return ReadNumberSlowly(stream);
+}
+
+__attribute__((always_inline)) inline void SkipLine(TConsoleStream& stream) {
+  // Most often the line end comes right after the number.
+  const std::int32_t at = stream.Position;
+  if (__builtin_expect(at < stream.End && stream.Buffer[at] == '\n', 1) &&
+      stream.State == TStreamState::kInput) {
+    stream.Position = at + 1;
+    return;
+  }
+  SkipLineSlowly(stream);
+}

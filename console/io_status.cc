@@ -2,7 +2,7 @@
 
 #include "core/raise.h"
 
-thread_local std::int32_t IoStatus = 0;
+thread_local constinit std::int32_t IoStatus = 0;
 
 // Out of line, so that its return address is the place just after the call.
 __attribute__((noinline)) void CheckIo() {

@@ -11,7 +11,7 @@ inline constexpr std::int32_t kIoInputNotOpen = 104;
 inline constexpr std::int32_t kIoOutputNotOpen = 105;
 inline constexpr std::int32_t kIoInvalidNumber = 106;
 
-extern thread_local std::int32_t IoStatus;
+extern thread_local constinit std::int32_t IoStatus;
 
 // Returns IoStatus and sets it to 0.
 inline std::int32_t TakeIoStatus() {

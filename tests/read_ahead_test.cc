@@ -112,7 +112,9 @@ class OffsetTest : public ::testing::TestWithParam<OffsetCase> {
   }
 };
 
-TEST_P(OffsetTest, FileOffsetIsWhereReadsOf128LeaveIt) {
+class FileOffsetTest : public OffsetTest {};
+
+TEST_P(FileOffsetTest, IsWhereReadsOf128LeaveIt) {
   const OffsetCase& c = GetParam();
   const std::string content = c.head + c.tail;
   char path[] = "/tmp/mean_offset_XXXXXX";
@@ -138,12 +140,11 @@ TEST_P(OffsetTest, FileOffsetIsWhereReadsOf128LeaveIt) {
 }
 
 // A pipe is never read ahead: a second reader finds the rest in it.
-TEST_P(OffsetTest, SecondReaderOfAPipeGetsTheRest) {
+class PipeRestTest : public OffsetTest {};
+
+TEST_P(PipeRestTest, GoesToASecondReader) {
   const OffsetCase& c = GetParam();
   const std::string content = c.head + c.tail;
-  if (c.write_only || content.size() > 60000) {
-    GTEST_SKIP() << "needs a readable input that fits into a pipe at once";
-  }
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
   // The skipped prefix is taken by the first reader before the run starts.
@@ -159,10 +160,22 @@ TEST_P(OffsetTest, SecondReaderOfAPipeGetsTheRest) {
   EXPECT_EQ(rest, Expected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, OffsetTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<OffsetCase>& param_info) {
-                           return param_info.param.name;
-                         });
+// The cases whose input can be read and fits into a pipe at once, so that
+// every read of 128 bytes gets 128.
+std::vector<OffsetCase> PipeCases() {
+  std::vector<OffsetCase> cases;
+  for (const OffsetCase& c : Cases()) {
+    if (!c.write_only && c.head.size() + c.tail.size() <= 60000) cases.push_back(c);
+  }
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<OffsetCase>& param_info) {
+  return param_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FileOffsetTest, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Endings, PipeRestTest, ::testing::ValuesIn(PipeCases()), CaseName);
 
 // A file whose stated size is 0 but that has content is read all the same.
 TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
