@@ -44,16 +44,17 @@ __attribute__((always_inline)) inline const char* TakeExactDigits(const char* p,
                                                                   std::int64_t& room,
                                                                   std::uint64_t& mantissa) {
   const char* const limit = end - p > room ? p + room : end;
-  const char* const first = p;
+  // Counted up to 0 from below the limit: one test less per digit.
+  std::ptrdiff_t at = p - limit;
   std::uint64_t m = mantissa;
-  for (; p < limit; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+  for (; at < 0; ++at) {
+    const unsigned digit = static_cast<unsigned char>(limit[at]) - unsigned{'0'};
     if (digit > 9) break;
     m = m * 10 + digit;
   }
-  room -= p - first;
+  room -= (limit + at) - p;
   mantissa = m;
-  return p;
+  return limit + at;
 }
 
 // Takes the digits from p on, each step rounded in Extended; returns the
