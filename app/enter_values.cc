@@ -17,7 +17,6 @@ void EnterValues(double& mean, std::int32_t& count) {
   CheckIo();
 
   count = 0;
-  std::int32_t values = 0;
   double sum = +0.0;
   for (;;) {
     const double value = StoreDouble(ReadNumber(ConsoleInput));
@@ -31,12 +30,11 @@ void EnterValues(double& mean, std::int32_t& count) {
     const std::int32_t status = TakeIoStatus();
     if (status == 0 && value >= 0) {
       sum = StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value));
-      if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
-      ++values;
+      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
+      ++count;
     }
     if (status == 0 && value < 0) break;
   }
-  count = values;
   if (count > 0) mean = StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count));
 }
 
