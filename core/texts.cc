@@ -1,61 +1,62 @@
 #include "core/texts.h"
 
-const char* Text(TextId id) {
-  switch (id) {
-    case TextId::kEmpty:
-      return "";
-    case TextId::kReportFormat:
-      return "Exception %s in module %s at %p.\r\n%s%s\r\n";
-    case TextId::kIoFileNotFound:
-      return "File not found";
-    case TextId::kIoPathNotFound:
-      return "Path not found";
-    case TextId::kIoTooManyOpenFiles:
-      return "Too many open files";
-    case TextId::kIoAccessDenied:
-      return "File access denied";
-    case TextId::kIoReadBeyondEnd:
-      return "Read beyond end of file";
-    case TextId::kIoDiskFull:
-      return "Disk full";
-    case TextId::kIoInvalidNumericInput:
-      return "Invalid numeric input";
-    case TextId::kIoError:
-      return "I/O error %d";
-    case TextId::kOutOfMemory:
-      return "Out of memory";
-    case TextId::kInvalidPointer:
-      return "Invalid pointer operation";
-    case TextId::kDivByZero:
-      return "Division by zero";
-    case TextId::kRangeError:
-      return "Range check error";
-    case TextId::kIntOverflow:
-      return "Integer overflow";
-    case TextId::kInvalidOp:
-      return "Invalid floating point operation";
-    case TextId::kZeroDivide:
-      return "Floating point division by zero";
-    case TextId::kOverflow:
-      return "Floating point overflow";
-    case TextId::kUnderflow:
-      return "Floating point underflow";
-    case TextId::kAccessViolation:
-      return "Access violation at address %p in module '%s'. %s of address %p";
-    case TextId::kAccessViolationNoModule:
-      return "Access violation at address %p. %s of address %p";
-    case TextId::kRead:
-      return "Read";
-    case TextId::kWrite:
-      return "Write";
-    case TextId::kPrivilege:
-      return "Privileged instruction";
-    case TextId::kControlC:
-      return "Control-C hit";
-    case TextId::kStackOverflow:
-      return "Stack overflow";
-    case TextId::kExternalException:
-      return "External exception %x";
-  }
-  return "";
+#include "platform/platform.h"
+
+namespace {
+
+// The string resource number of each text, in the order of TextId.
+constexpr unsigned kResources[] = {
+    0,
+#define MEAN_TEXT(name, resource, text) resource,
+#include "core/texts.def"
+#undef MEAN_TEXT
+};
+
+}  // namespace
+
+#if MEAN_STRING_RESOURCES
+
+namespace {
+
+constexpr int kTextCount = sizeof kResources / sizeof kResources[0];
+// Room for the longest text with its terminating zero.
+constexpr std::size_t kTextCapacity = 256;
+char loaded[kTextCount][kTextCapacity];
+bool texts_loaded = false;
+
+void LoadText(TextId id) {
+  const int i = static_cast<int>(id);
+  platform::LoadText(kResources[i], loaded[i], kTextCapacity);
 }
+
+}  // namespace
+
+void LoadTexts() {
+  for (int i = 1; i < kTextCount; ++i) LoadText(static_cast<TextId>(i));
+  texts_loaded = true;
+}
+
+const char* Text(TextId id) {
+  if (id == TextId::kEmpty) return "";
+  if (!texts_loaded) LoadTexts();
+  // The report reads its format afresh each time.
+  if (id == TextId::kReportFormat) LoadText(id);
+  return loaded[static_cast<int>(id)];
+}
+
+#else
+
+void LoadTexts() {}
+
+const char* Text(TextId id) {
+  static constexpr const char* kTexts[] = {
+      "",
+#define MEAN_TEXT(name, resource, text) text,
+#include "core/texts.def"
+#undef MEAN_TEXT
+  };
+  static_assert(sizeof kTexts / sizeof kTexts[0] == sizeof kResources / sizeof kResources[0]);
+  return kTexts[static_cast<int>(id)];
+}
+
+#endif

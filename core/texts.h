@@ -1,36 +1,20 @@
 // The program's texts for failures: the report format and the messages.
-// They stand in one table so that a build for a system with string
-// resources can load them from there instead.
+// They are listed once, in core/texts.def.  Where the system has string
+// resources the texts are loaded from the program's own resources;
+// elsewhere they are compiled in.
 #pragma once
 
 enum class TextId {
   kEmpty,
-  kReportFormat,
-  kIoFileNotFound,
-  kIoPathNotFound,
-  kIoTooManyOpenFiles,
-  kIoAccessDenied,
-  kIoReadBeyondEnd,
-  kIoDiskFull,
-  kIoInvalidNumericInput,
-  kIoError,
-  kOutOfMemory,
-  kInvalidPointer,
-  kDivByZero,
-  kRangeError,
-  kIntOverflow,
-  kInvalidOp,
-  kZeroDivide,
-  kOverflow,
-  kUnderflow,
-  kAccessViolation,
-  kAccessViolationNoModule,
-  kRead,
-  kWrite,
-  kPrivilege,
-  kControlC,
-  kStackOverflow,
-  kExternalException,
+#define MEAN_TEXT(name, resource, text) name,
+#include "core/texts.def"
+#undef MEAN_TEXT
 };
 
+// The text; "" for kEmpty.  With string resources, the messages are loaded
+// on the first call (the run's start-up makes it) and the report format on
+// every call.
 const char* Text(TextId id);
+
+// Loads every text from the string resources, where there are any.
+void LoadTexts();
