@@ -55,6 +55,18 @@ inline int NextByte(TConsoleStream& stream) {
   return byte;
 }
 
+// Whether a token's bytes are text that a number can be made of.  With code
+// pages the token is read as text of the ANSI code page, and a character
+// outside ASCII makes it invalid; without them every byte is taken as it
+// is, and the number syntax alone decides.
+inline bool TokenIsText([[maybe_unused]] const char* bytes, [[maybe_unused]] std::int32_t count) {
+#if MEAN_CODE_PAGES
+  return platform::TokenIsAscii(bytes, count);
+#else
+  return true;
+#endif
+}
+
 // Steps back over the byte just taken.
 inline void PutBack(TConsoleStream& stream) { --stream.Position; }
 
@@ -97,8 +109,12 @@ Extended ReadNumberSlowly(TConsoleStream& stream) {
     stream.Position = stop;
     if (stop < end) break;
   }
+  // A token that ReadNumber settles in the buffer is made of the number's
+  // own characters only, which are ASCII in every code page; any other
+  // token comes here.
+  const bool text = TokenIsText(token, length);
   const NumberScan scan = ScanNumber(token, token + length);
-  if (scan.Complete && scan.Stop == token + length) return NumberValue(scan);
+  if (scan.Complete && scan.Stop == token + length && text) return NumberValue(scan);
   IoStatus = kIoInvalidNumber;
   return scan.Digits;
 }

@@ -88,7 +88,22 @@ void PutSpaces(TConsoleStream& stream, std::int32_t count) {
 }
 
 void WriteText(TConsoleStream& stream, std::string_view text) {
+#if MEAN_CODE_PAGES
+  // The text's bytes in the ANSI code page, piece by piece.
+  constexpr std::size_t kPiece = 64;
+  char bytes[kPiece * 4];
+  if (text.empty()) PutBytes(stream, "", 0);
+  while (!text.empty()) {
+    const std::size_t piece = text.size() < kPiece ? text.size() : kPiece;
+    const int count = platform::TextToAnsi(text.data(), static_cast<int>(piece), bytes,
+                                           static_cast<int>(sizeof bytes));
+    PutBytes(stream, bytes, count);
+    text.remove_prefix(piece);
+  }
+#else
+  // Every text the program writes is ASCII: its bytes are its characters.
   PutBytes(stream, text.data(), static_cast<std::int32_t>(text.size()));
+#endif
 }
 
 void WriteInteger(TConsoleStream& stream, std::int32_t value) {

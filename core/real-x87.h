@@ -36,7 +36,16 @@ inline Extended Magnitude(Extended x) { return __builtin_fabsl(x); }
 inline int BinaryExponent(Extended x) { return __builtin_ilogbl(x); }
 inline Extended RoundToInteger(Extended x) { return __builtin_rintl(x); }
 inline std::uint64_t ToUnsigned(Extended x) { return static_cast<std::uint64_t>(x); }
+#if defined(__i386__)
+// The compiler keeps doubles in x87 registers here, with the 64-bit
+// significand: the store into memory is what rounds to a Double, once.
+inline double ToDouble(Extended x) {
+  volatile double stored = static_cast<double>(x);
+  return stored;
+}
+#else
 inline double ToDouble(Extended x) { return static_cast<double>(x); }
+#endif
 
 ExtendedBits BitsOf(Extended x);
 Extended FromBits(ExtendedBits bits);

@@ -252,6 +252,12 @@ void WriteStdError(const void* bytes, std::size_t count) {
   }
 }
 
+// There are no code pages here: the report's bytes are its characters.
+void WriteReport(const char* text, std::size_t length) {
+  WriteStdError(text, length);
+  WriteStdError("\r\n", 2);
+}
+
 void ExitProcess(int status) {
   input_read_ahead.RestoreOffset();
   _exit(status);

@@ -12,8 +12,25 @@ namespace platform {
 
 using Handle = std::intptr_t;
 
-// Room for a module's path or file name, its terminating zero included.
+// Whether the system has code pages and string resources (Windows): number
+// tokens and written texts then go through the ANSI code page, the failure
+// report through the OEM code page, and the failure texts come from the
+// program's string resources.
+#if defined(_WIN32)
+#define MEAN_CODE_PAGES 1
+#define MEAN_STRING_RESOURCES 1
+#else
+#define MEAN_CODE_PAGES 0
+#define MEAN_STRING_RESOURCES 0
+#endif
+
+// Room for a module's path or file name, its terminating zero included: 260
+// characters, which on Windows are held as UTF-8 (up to 3 bytes each).
+#if defined(_WIN32)
+inline constexpr std::size_t kModuleNameCapacity = 260 * 3 + 1;
+#else
 inline constexpr std::size_t kModuleNameCapacity = 261;
+#endif
 using ModuleName = char[kModuleNameCapacity];
 inline constexpr Handle kInvalidHandle = -1;
 
@@ -62,6 +79,30 @@ void PrepareProcess();
 // Writes bytes to standard error, ignoring every failure.  Safe in a fault
 // handler.
 void WriteStdError(const void* bytes, std::size_t count);
+
+// Writes a failure report to standard error, ignoring every failure: its
+// text, then CR LF in a second write.  With code pages the text (UTF-8) is
+// written in the OEM code page.  Safe in a fault handler.
+void WriteReport(const char* text, std::size_t length);
+
+#if MEAN_CODE_PAGES
+// Notes the system's ANSI code page, which the two conversions below use.
+void NoteAnsiCodePage();
+// Whether a token's bytes, read as text of the ANSI code page, are ASCII
+// characters only.
+bool TokenIsAscii(const char* bytes, int count);
+// The bytes of an ASCII text in the ANSI code page, at most capacity of
+// them; returns their count.
+int TextToAnsi(const char* text, int count, char* bytes, int capacity);
+#else
+inline void NoteAnsiCodePage() {}
+#endif
+
+#if MEAN_STRING_RESOURCES
+// Loads the program's string resource number id as text (UTF-8), at most
+// capacity bytes with the terminating zero; "" when there is none.
+void LoadText(unsigned id, char* text, std::size_t capacity);
+#endif
 
 // Ends the process at once with the status.  Safe in a fault handler.
 [[noreturn]] void ExitProcess(int status);

@@ -24,6 +24,8 @@ void StartRun() {
   platform::PrepareProcess();
   ResetArithmetic();
   ResetConsoleStreams();
+  platform::NoteAnsiCodePage();
+  LoadTexts();
   OutOfMemoryFailure = EOutOfMemory();
   InvalidPointerFailure = EInvalidPointer();
 }
@@ -70,14 +72,13 @@ void ReportFailure(const Exception* failure, const void* address) {
       address = taken.Address;
     }
     // The report allocates nothing: the text is made in this fixed buffer,
-    // and the bytes are its characters.  So a report cannot fail for want
-    // of memory, nor start another report.
+    // and its bytes in another.  So a report cannot fail for want of
+    // memory, nor start another report.
     char text[kReportCapacity + 1];
     platform::ModuleName module_name;
     const ReportPlace place = LocateAddress(reinterpret_cast<std::uintptr_t>(address), module_name);
     const std::size_t length = FormatFailureReport(failure, place, text, kReportCapacity);
-    platform::WriteStdError(text, length);
-    platform::WriteStdError("\r\n", 2);
+    platform::WriteReport(text, length);
   }
   EndRunWith(1);
 }

@@ -1,0 +1,280 @@
+// The Windows backend of the platform layer.  The standard handles, byte
+// transfer and device types are the system's own, and so are the error
+// codes; texts pass through the ANSI and OEM code pages; the failure texts
+// are the program's string resources; processor faults arrive as structured
+// exceptions at the process's last-chance filter.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+UINT ansi_code_page = CP_ACP;
+
+HANDLE AsSystemHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+DWORD StdHandleNumber(StdHandle which) {
+  switch (which) {
+    case StdHandle::kInput:
+      return STD_INPUT_HANDLE;
+    case StdHandle::kOutput:
+      return STD_OUTPUT_HANDLE;
+    case StdHandle::kError:
+      return STD_ERROR_HANDLE;
+  }
+  return STD_ERROR_HANDLE;
+}
+
+// The code of the failure just reported by the system.
+std::int32_t LastError() {
+  const DWORD error = ::GetLastError();
+  return error != 0 ? static_cast<std::int32_t>(error) : ERROR_GEN_FAILURE;
+}
+
+class WindowsPlatform final : public Platform {
+ public:
+  Handle GetStdHandle(StdHandle which) override {
+    const HANDLE handle = ::GetStdHandle(StdHandleNumber(which));
+    if (handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
+    return reinterpret_cast<Handle>(handle);
+  }
+
+  FileType GetFileType(Handle handle) override {
+    switch (::GetFileType(AsSystemHandle(handle))) {
+      case FILE_TYPE_UNKNOWN:
+        return FileType::kUnknown;
+      case FILE_TYPE_CHAR:
+        return FileType::kChar;
+      case FILE_TYPE_PIPE:
+        return FileType::kPipe;
+      default:
+        return FileType::kDisk;
+    }
+  }
+
+  void CloseHandle(Handle handle) override { ::CloseHandle(AsSystemHandle(handle)); }
+
+  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                        std::int32_t* delivered) override {
+    DWORD read = 0;
+    if (!::ReadFile(AsSystemHandle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) {
+      *delivered = 0;
+      return LastError();
+    }
+    *delivered = static_cast<std::int32_t>(read);
+    return 0;
+  }
+
+  // One request: the system takes every byte of it or fails.
+  std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {
+    DWORD written = 0;
+    if (!::WriteFile(AsSystemHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr)) {
+      return LastError();
+    }
+    return 0;
+  }
+};
+
+// UTF-16 to UTF-8, at most capacity bytes with the terminating zero.
+void CopyAsUtf8(const wchar_t* text, int length, char* to, std::size_t capacity) {
+  const int made = ::WideCharToMultiByte(CP_UTF8, 0, text, length, to,
+                                         static_cast<int>(capacity) - 1, nullptr, nullptr);
+  to[made > 0 ? made : 0] = '\0';
+}
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static WindowsPlatform system;
+  return system;
+}
+
+// No dialog box ever: a fault ends in the program's own report.
+void PrepareProcess() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+void WriteStdError(const void* bytes, std::size_t count) {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), bytes, static_cast<DWORD>(count), &written,
+              nullptr);
+}
+
+void WriteReport(const char* text, std::size_t length) {
+  // Static, so that a report after a stack overflow needs little stack.  A
+  // report of 1024 characters takes at most 2 bytes a character in any OEM
+  // code page.
+  static wchar_t wide[2048];
+  static char bytes[4096];
+  const int characters =
+      ::MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, 2048);
+  // The byte count first, then the bytes.
+  int count = ::WideCharToMultiByte(CP_OEMCP, 0, wide, characters, nullptr, 0, nullptr, nullptr);
+  if (count > static_cast<int>(sizeof bytes)) count = sizeof bytes;
+  count = ::WideCharToMultiByte(CP_OEMCP, 0, wide, characters, bytes, count, nullptr, nullptr);
+  WriteStdError(bytes, static_cast<std::size_t>(count > 0 ? count : 0));
+  WriteStdError("\r\n", 2);
+}
+
+void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+
+// ---------------------------------------------------------------------------
+// Code pages and string resources
+
+void NoteAnsiCodePage() { ansi_code_page = ::GetACP(); }
+
+bool TokenIsAscii(const char* bytes, int count) {
+  if (count <= 0) return true;
+  wchar_t text[128];
+  const int length = ::MultiByteToWideChar(ansi_code_page, 0, bytes, count, text, 128);
+  if (length <= 0) return false;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] > 0x7F) return false;
+  }
+  return true;
+}
+
+int TextToAnsi(const char* text, int count, char* bytes, int capacity) {
+  wchar_t wide[256];
+  if (count > 256) count = 256;
+  if (count <= 0) return 0;
+  for (int i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+  const int made =
+      ::WideCharToMultiByte(ansi_code_page, 0, wide, count, bytes, capacity, nullptr, nullptr);
+  return made > 0 ? made : 0;
+}
+
+void LoadText(unsigned id, char* text, std::size_t capacity) {
+  wchar_t loaded[256];
+  const int length = ::LoadStringW(::GetModuleHandleW(nullptr), id, loaded, 256);
+  CopyAsUtf8(loaded, length, text, capacity);
+  if (length <= 0) text[0] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+
+namespace {
+
+FaultHandler installed_handler = nullptr;
+
+// Room kept back on the stack for the report of a stack overflow.
+constexpr ULONG kStackKeptBack = 64 * 1024;
+
+// After a stack overflow the report runs on a stack of its own: not every
+// system keeps back the room asked for.
+alignas(16) char fault_stack[64 * 1024];
+FaultRecord stack_fault;
+
+[[noreturn]] void HandleOnFaultStack() {
+  char* const top = fault_stack + sizeof fault_stack;
+#if defined(__x86_64__)
+  // 32 bytes of home space for the callee, the stack aligned to 16 at the
+  // call.
+  asm volatile("mov %0, %%rsp\n\tsub $32, %%rsp\n\tcall *%%rax\n\tud2"
+               :
+               : "r"(top), "c"(&stack_fault), "a"(installed_handler)
+               : "memory");
+#elif defined(__i386__)
+  asm volatile("mov %0, %%esp\n\tsub $12, %%esp\n\tpush %%ecx\n\tcall *%%eax\n\tud2"
+               :
+               : "r"(top), "c"(&stack_fault), "a"(installed_handler)
+               : "memory");
+#endif
+  installed_handler(stack_fault);
+  ::ExitProcess(1);
+}
+
+// Called by the system's last-chance filter for an exception that nothing
+// handled.  With a debugger attached the system hands the exception to the
+// debugger instead, and this is never called.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+#if defined(__i386__) || defined(__x86_64__)
+  // A pending floating-point condition must not fire again in the report.
+  asm volatile("fnclex");
+#endif
+  FaultRecord fault;
+  fault.code = record.ExceptionCode;
+  fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+  if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+    fault.access = static_cast<std::uint32_t>(record.ExceptionInformation[0]);
+    fault.accessed = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
+  }
+  installed_handler(fault);
+  ::ExitProcess(1);  // the handler does not return; this is only a backstop
+}
+
+// A stack overflow is taken at once, before the system looks for handlers
+// up the exhausted stack: the search itself needs more stack than some
+// systems keep back.  A debugger, when there is one, gets it as usual.
+LONG WINAPI OnStackOverflow(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  if (record.ExceptionCode != EXCEPTION_STACK_OVERFLOW || ::IsDebuggerPresent()) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  stack_fault.code = record.ExceptionCode;
+  stack_fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+  HandleOnFaultStack();
+}
+
+}  // namespace
+
+void InstallFaultHandler(FaultHandler handler) {
+  installed_handler = handler;
+  ULONG kept_back = kStackKeptBack;
+  ::SetThreadStackGuarantee(&kept_back);
+  ::SetUnhandledExceptionFilter(OnUnhandledException);
+  ::AddVectoredExceptionHandler(1, OnStackOverflow);
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+namespace {
+
+// The module's file name, after the last backslash of its path, as UTF-8.
+void NameAfterLastBackslash(const wchar_t* path, int length, ModuleName& name) {
+  int start = 0;
+  for (int i = 0; i < length; ++i) {
+    if (path[i] == L'\\') start = i + 1;
+  }
+  CopyAsUtf8(path + start, length - start, name, sizeof name);
+}
+
+constexpr DWORD kPathCapacity = 261;
+
+// A path cut to the buffer has at most 260 characters.
+int PathLength(DWORD length) {
+  return static_cast<int>(length < kPathCapacity ? length : kPathCapacity - 1);
+}
+
+}  // namespace
+
+ModuleInfo FindModule(std::uintptr_t address) {
+  ModuleInfo module;
+  MEMORY_BASIC_INFORMATION region;
+  if (::VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0 ||
+      region.State != MEM_COMMIT) {
+    return module;
+  }
+  wchar_t path[kPathCapacity];
+  const DWORD length =
+      ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, kPathCapacity);
+  if (length == 0) return module;
+  module.found = true;
+  module.base = reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+  NameAfterLastBackslash(path, PathLength(length), module.name);
+  return module;
+}
+
+void OwnModuleName(ModuleName& name) {
+  wchar_t path[kPathCapacity];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, kPathCapacity);
+  NameAfterLastBackslash(path, PathLength(length), name);
+}
+
+}  // namespace platform
