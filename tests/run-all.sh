@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  stages=(native)
+  stages=(native windows)
 fi
 
 passed=0

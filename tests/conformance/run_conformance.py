@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Differential conformance test of the mean program against its reference model.
 
-Usage: run_conformance.py PROGRAM [COUNT] [SEED]
+Usage: run_conformance.py [--runner CMD] [--module NAME] PROGRAM [COUNT] [SEED]
 
 Generates COUNT random inputs (3000 by default) from a fixed seed, runs the
 program on each with standard input and standard output on pipes, and
@@ -10,6 +10,10 @@ the reference model (mean_model.py).  A set of anchor inputs with known
 results runs first against the model alone and then joins the comparison.
 Prints each mismatch (at most 20) and a closing line "N passed, M failed";
 exits non-zero on any mismatch.
+
+--runner CMD runs the program through CMD (words split at blanks), for
+example a Windows build through wine; --module NAME is the module name that
+the failure report must show (the program's file name by default).
 """
 
 import os
@@ -408,31 +412,43 @@ def anchor_inputs():
 # Running and comparing
 
 
-def expected_stderr(failure, program):
+def expected_stderr(failure, module):
     if failure is None:
         return b""
-    module = os.path.basename(program).encode()
+    module = module.encode()
     return (
         b"Exception " + failure.encode() + b" in module " + module + b" at XXXXXXXX.\r\n"
         + FAILURE_MESSAGES[failure].encode() + b"\r\n\r\n"
     )
 
 
-def run_program(program, data):
+def run_program(command, data):
     proc = subprocess.run(
-        [program], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT
+        command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT
     )
     stderr = REPORT_ADDRESS.sub(rb"\1XXXXXXXX\2", proc.stderr, count=1)
     return proc.stdout, proc.returncode, stderr
 
 
 def main(argv):
-    if len(argv) < 2:
+    args = list(argv[1:])
+    runner = []
+    module = None
+    while len(args) >= 2 and args[0] in ("--runner", "--module"):
+        if args[0] == "--runner":
+            runner = args[1].split()
+        else:
+            module = args[1]
+        del args[:2]
+    if not args or args[0].startswith("--"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    program = os.path.abspath(argv[1])
-    count = int(argv[2]) if len(argv) > 2 else DEFAULT_COUNT
-    seed = int(argv[3]) if len(argv) > 3 else DEFAULT_SEED
+    program = os.path.abspath(args[0])
+    count = int(args[1]) if len(args) > 1 else DEFAULT_COUNT
+    seed = int(args[2]) if len(args) > 2 else DEFAULT_SEED
+    if module is None:
+        module = os.path.basename(program)
+    command = runner + [program]
     started = time.monotonic()
 
     problems = check_model_anchors()
@@ -445,12 +461,12 @@ def main(argv):
     rng = random.Random(seed)
     inputs = anchor_inputs() + [random_input(rng) for _ in range(count)]
     with ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
-        results = list(pool.map(lambda data: run_program(program, data), inputs))
+        results = list(pool.map(lambda data: run_program(command, data), inputs))
 
     passed = failed = 0
     for data, (out, status, err) in zip(inputs, results):
         model_out, model_status, failure = mean_model.run(data)
-        want = (model_out, model_status, expected_stderr(failure, program))
+        want = (model_out, model_status, expected_stderr(failure, module))
         got = (out, status, err)
         if got == want:
             passed += 1

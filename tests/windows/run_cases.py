@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Runs the Windows mean.exe and fault_probe.exe as processes, through a
+runner such as wine, on pipes, files, devices and a terminal, and checks
+their output, failure reports and exit status.
+
+Usage: run_cases.py --runner CMD MEAN_EXE FAULT_PROBE_EXE
+
+CMD is split at blanks (for example "/usr/lib/wine/wine64").  Prints one line
+per case and a closing line "N passed, M failed"; exits non-zero on any
+failure.  What the runner cannot set up is left to the unit tests over the
+fake platform: a missing standard handle (codes 104 and 105), because wine
+turns a closed descriptor into a handle whose reads and writes fail.
+"""
+
+import os
+import pty
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+
+TIMEOUT = 60
+PROMPT = b"ZADEJTE CISLA A UKONCETE ZAPORNYM\r\n"
+REPORT = re.compile(rb"\AException (\S+) in module (.+) at ([0-9A-F]{8})\.\r\n(.*)\r\n\r\n\Z", re.S)
+
+
+def result_line(field, count):
+    return b"ari. prumer je " + field + b" z " + count + b" hodnot\r\n"
+
+
+class Run:
+    def __init__(self, out, err, status):
+        self.out, self.err, self.status = out, err, status
+
+    def report(self):
+        """(class, module, address, message) of the failure report, or None."""
+        m = REPORT.match(self.err)
+        return m.groups() if m else None
+
+    def __repr__(self):
+        return "stdout %r, stderr %r, status %d" % (self.out, self.err, self.status)
+
+
+def run(command, data, output="pipe", input_kind="pipe", close_stderr=False):
+    """Runs the command with standard input and output of the given kinds.
+
+    output: pipe, file, devnull, devfull, closed, gone (a pipe whose reader
+    has gone); input_kind: pipe, file, closed.
+    """
+    work = tempfile.mkdtemp(prefix="mean-win-")
+    try:
+        stdin = subprocess.PIPE
+        if input_kind == "file":
+            path = os.path.join(work, "in")
+            with open(path, "wb") as f:
+                f.write(data)
+            stdin = open(path, "rb")
+        elif input_kind == "closed":
+            stdin = subprocess.DEVNULL
+        closing = []
+        if input_kind == "closed":
+            closing.append(0)
+        stdout = subprocess.PIPE
+        gone_write = None
+        if output == "file":
+            stdout = open(os.path.join(work, "out"), "wb")
+        elif output == "devnull":
+            stdout = open("/dev/null", "wb")
+        elif output == "devfull":
+            stdout = open("/dev/full", "wb")
+        elif output == "closed":
+            stdout = subprocess.DEVNULL
+            closing.append(1)
+        elif output == "gone":
+            read_end, gone_write = os.pipe()
+            os.close(read_end)
+            stdout = gone_write
+        stderr = subprocess.DEVNULL if close_stderr else subprocess.PIPE
+        if close_stderr:
+            closing.append(2)
+
+        def close_descriptors():
+            for fd in closing:
+                os.close(fd)
+
+        proc = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr,
+                                preexec_fn=close_descriptors)
+        out, err = proc.communicate(None if input_kind != "pipe" else data, timeout=TIMEOUT)
+        if gone_write is not None:
+            os.close(gone_write)
+        if output == "file":
+            stdout.close()
+            with open(os.path.join(work, "out"), "rb") as f:
+                out = f.read()
+        return Run(out or b"", err or b"", proc.returncode)
+    finally:
+        shutil.rmtree(work)
+
+
+def terminal_session(command):
+    """Runs the command on a pseudo-terminal: the prompt must be on the screen
+    before any input is typed, the result line before the last line is typed.
+    Returns a list of problems."""
+    master, slave = pty.openpty()
+    # A raw terminal passes the CR through; wine's console takes it as Enter.
+    tty.setraw(slave)
+    # Standard error goes to a file: helper processes of the runner may keep
+    # a pipe open after the program has ended.
+    err_file = tempfile.TemporaryFile()
+    proc = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=err_file, close_fds=True)
+    os.close(slave)
+    screen = b""
+
+    def wait_for(text, seconds=TIMEOUT):
+        nonlocal screen
+        deadline = time.monotonic() + seconds
+        while text not in screen and time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    screen += os.read(master, 4096)
+                except OSError:
+                    break
+        return text in screen
+
+    problems = []
+    try:
+        if not wait_for(b"ZADEJTE CISLA A UKONCETE ZAPORNYM"):
+            problems.append("no prompt before the first input: %r" % screen)
+            return problems
+        before_input = len(screen)
+        # Enter is CR on the console.
+        for line in (b"12.5", b"abc", b"7", b"-1"):
+            os.write(master, line + b"\r")
+        if not wait_for(b"ari. prumer je     9.75 z 2 hodnot"):
+            problems.append("no result line before the last line: %r" % screen)
+            return problems
+        if screen.find(b"ZADEJTE") >= before_input or screen.find(b"ari. prumer") < before_input:
+            problems.append("texts out of order: %r" % screen)
+        if proc.poll() is not None:
+            problems.append("ended before the final pause")
+        os.write(master, b"\r")
+        status = proc.wait(timeout=TIMEOUT)
+        err_file.seek(0)
+        err = err_file.read()
+        if status != 0 or err != b"":
+            problems.append("ended with %d and stderr %r" % (status, err))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+        err_file.close()
+    return problems
+
+
+def expect(problems, what, got, want):
+    if got != want:
+        problems.append("%s: got %r, expected %r" % (what, got, want))
+
+
+def io_report(code):
+    return ("EInOutError", b"I/O error %d." % code)
+
+
+def check_failure(problems, r, cls, module, message, out=None):
+    """The run ended with a report of this class, module and message."""
+    report = r.report()
+    if report is None:
+        problems.append("no report of the expected form: %r" % r)
+        return
+    expect(problems, "class", report[0].decode(), cls)
+    expect(problems, "module", report[1], module)
+    if isinstance(message, re.Pattern):
+        if not message.fullmatch(report[3]):
+            problems.append("message %r does not match %r" % (report[3], message.pattern))
+    else:
+        expect(problems, "message", report[3], message)
+    expect(problems, "status", r.status, 1)
+    if out is not None:
+        expect(problems, "stdout", r.out, out)
+
+
+def mean_cases(mean):
+    """(name, function returning a list of problems) for the mean program."""
+    ok_line = PROMPT + result_line(b"    9.75", b"2")
+    typical = b"12.5\nabc\n7\n-1\n\n"
+
+    def normal(output, input_kind="pipe"):
+        def case():
+            problems = []
+            r = run(mean, typical, output=output, input_kind=input_kind)
+            if output in ("pipe", "file"):
+                expect(problems, "stdout", r.out, ok_line)
+            expect(problems, "stderr", r.err, b"")
+            expect(problems, "status", r.status, 0)
+            return problems
+        return case
+
+    def file_of_71_bytes():
+        problems = []
+        r = run(mean, b"12.5\n7\n-1\n\n", output="file")
+        expect(problems, "bytes in the file", len(r.out), 71)
+        expect(problems, "status", r.status, 0)
+        return problems
+
+    def end_of_input(data, field, count):
+        def case():
+            problems = []
+            r = run(mean, data)
+            expect(problems, "stdout", r.out, PROMPT + result_line(field, count))
+            expect(problems, "stderr", r.err, b"")
+            expect(problems, "status", r.status, 0)
+            return problems
+        return case
+
+    def overflow(data, output="pipe"):
+        def case():
+            problems = []
+            r = run(mean, data, output=output)
+            check_failure(problems, r, "EOverflow", b"mean.exe", b"Floating point overflow.", PROMPT)
+            return problems
+        return case
+
+    def io_failure(data, output, code, out=None, input_kind="pipe"):
+        def case():
+            problems = []
+            r = run(mean, data, output=output, input_kind=input_kind)
+            cls, message = io_report(code)
+            check_failure(problems, r, cls, b"mean.exe", message, out)
+            return problems
+        return case
+
+    def overflows_where_they_happen():
+        problems = []
+        addresses = [run(mean, d).report() for d in (b"1e400\n", b"1e308\n1e308\n", b"1e4933\n")]
+        if None in addresses:
+            return ["a run gave no report: %r" % addresses]
+        places = [a[2] for a in addresses]
+        if len(set(places)) != 3:
+            problems.append("the value, the sum and the reading share addresses: %r" % places)
+        return problems
+
+    def closed_stderr():
+        problems = []
+        r = run(mean, b"1e400\n", close_stderr=True)
+        expect(problems, "stdout", r.out, PROMPT)
+        expect(problems, "status", r.status, 1)
+        return problems
+
+    def invalid_bytes_in_a_token():
+        problems = []
+        r = run(mean, b"1\xe9\n2\n\xb5\n-1\n\n")
+        expect(problems, "stdout", r.out, PROMPT + result_line(b"    2.00", b"1"))
+        expect(problems, "status", r.status, 0)
+        return problems
+
+    def module_name_outside_ascii():
+        # The report names the file as the OEM code page (437 under wine)
+        # renders it: e with diaeresis is the byte 0x89 there.
+        problems = []
+        work = tempfile.mkdtemp(prefix="mean-win-name-")
+        try:
+            renamed = os.path.join(work, "m\u00eban.exe")
+            shutil.copy(mean[-1], renamed)
+            r = run(mean[:-1] + [renamed], b"1e400\n")
+            check_failure(problems, r, "EOverflow", b"m\x89an.exe", b"Floating point overflow.", PROMPT)
+        finally:
+            shutil.rmtree(work)
+        return problems
+
+    return [
+        ("pipe in, pipe out", normal("pipe")),
+        ("file in, file out", normal("file", "file")),
+        ("pipe in, /dev/null out", normal("devnull")),
+        ("file output holds 71 bytes", file_of_71_bytes),
+        ("end of input ends the entry", end_of_input(b"3\n4", b"    3.50", b"2")),
+        ("empty input", end_of_input(b"", b"    0.00", b"0")),
+        ("0x1A ends the input", end_of_input(b"6\n\x1a8\n-1\n", b"    6.00", b"1")),
+        ("bytes 0x80 to 0xFF make a token invalid", invalid_bytes_in_a_token),
+        ("1e400 to a pipe", overflow(b"1e400\n")),
+        ("1e400 to a file", overflow(b"1e400\n", "file")),
+        ("sum 1e308 + 1e308", overflow(b"1e308\n1e308\n")),
+        ("1e4933 overflows in the reading", overflow(b"1e4933\n")),
+        ("overflows are raised where they happen", overflows_where_they_happen),
+        # wine gives a closed descriptor as a handle whose writes fail with 6
+        # and whose reads fail with 1.
+        ("closed output", io_failure(b"1\n-1\n\n", "closed", 6)),
+        ("closed input fails after the prompt", io_failure(b"", "pipe", 1, PROMPT, "closed")),
+        ("/dev/full fails at the prompt", io_failure(b"1\n-1\n\n", "devfull", 112)),
+        # wine's code for a pipe without a reader is 233 (Windows gives 232).
+        ("gone reader at the end", io_failure(b"12.5\n-1\n\n", "gone", 233)),
+        ("gone reader before a report", io_failure(b"1e400\n", "gone", 233)),
+        ("closed standard error", closed_stderr),
+        ("module name outside ASCII", module_name_outside_ascii),
+        ("terminal: prompt first, result at its line end", lambda: terminal_session(mean)),
+    ]
+
+
+def probe_cases(probe):
+    hex_address = rb"[0-9A-F]{8,16}"
+
+    def fault(name, cls, message):
+        def case():
+            problems = []
+            r = run(probe + [name], b"")
+            check_failure(problems, r, cls, b"fault_probe.exe", message, b"")
+            return problems
+        return case
+
+    def access(kind):
+        return re.compile(
+            rb"Access violation at address " + hex_address + rb" in module 'fault_probe\.exe'\. "
+            + kind + rb" of address " + hex_address + rb"\.")
+
+    return [
+        ("fault: null read", fault("null-read", "EAccessViolation", access(b"Read"))),
+        ("fault: read-only write", fault("read-only-write", "EAccessViolation", access(b"Write"))),
+        ("fault: integer divide by zero", fault("divide", "EDivByZero", b"Division by zero.")),
+        ("fault: stack overflow", fault("stack", "EStackOverflow", b"Stack overflow.")),
+        ("fault: x87 overflow", fault("float-overflow", "EOverflow", b"Floating point overflow.")),
+        ("fault: out of memory", fault("out-of-memory", "EOutOfMemory", b"Out of memory.")),
+    ]
+
+
+def main(argv):
+    args = argv[1:]
+    runner = []
+    if len(args) >= 2 and args[0] == "--runner":
+        runner = args[1].split()
+        args = args[2:]
+    if len(args) != 2:
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
+        return 2
+    mean = runner + [os.path.abspath(args[0])]
+    probe = runner + [os.path.abspath(args[1])]
+    passed = failed = 0
+    for name, case in mean_cases(mean) + probe_cases(probe):
+        started = time.monotonic()
+        try:
+            problems = case()
+        except subprocess.TimeoutExpired as e:
+            problems = ["no end within %d s: %s" % (TIMEOUT, e)]
+        if problems:
+            failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("     %s" % p)
+        else:
+            passed += 1
+            print("ok   %s (%.1f s)" % (name, time.monotonic() - started))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
