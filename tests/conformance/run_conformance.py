@@ -449,6 +449,9 @@ def main(argv):
     if module is None:
         module = os.path.basename(program)
     command = runner + [program]
+    if runner:
+        # wine's own diagnostics stay out of the program's standard error.
+        os.environ.setdefault("WINEDEBUG", "-all")
     started = time.monotonic()
 
     problems = check_model_anchors()

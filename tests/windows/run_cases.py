@@ -337,6 +337,9 @@ def main(argv):
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
     mean = runner + [os.path.abspath(args[0])]
+    if runner:
+        # wine's own diagnostics stay out of the program's standard error.
+        os.environ.setdefault("WINEDEBUG", "-all")
     probe = runner + [os.path.abspath(args[1])]
     passed = failed = 0
     for name, case in mean_cases(mean) + probe_cases(probe):
