@@ -171,6 +171,16 @@ FaultRecord stack_fault;
 
 [[noreturn]] void HandleOnFaultStack() {
   char* const top = fault_stack + sizeof fault_stack;
+  // The thread's stack bounds are those of the new stack from here on, for
+  // the system's stack probes and for a fault inside the report.
+  NT_TIB* bounds = nullptr;  // the thread's information block, at its own address
+#if defined(__x86_64__)
+  asm volatile("mov %%gs:0x30, %0" : "=r"(bounds));
+#elif defined(__i386__)
+  asm volatile("mov %%fs:0x18, %0" : "=r"(bounds));
+#endif
+  bounds->StackBase = top;
+  bounds->StackLimit = fault_stack;
 #if defined(__x86_64__)
   // 32 bytes of home space for the callee, the stack aligned to 16 at the
   // call.
