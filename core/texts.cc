@@ -12,6 +12,20 @@ constexpr unsigned kResources[] = {
 #undef MEAN_TEXT
 };
 
+// A resource compiler keeps one of two texts with the same number and drops
+// the other without a word.
+constexpr bool ResourcesAreDistinct() {
+  for (const unsigned a : kResources) {
+    int same = 0;
+    for (const unsigned b : kResources) same += a == b ? 1 : 0;
+    if (same != 1) return false;
+  }
+  return true;
+}
+static_assert(ResourcesAreDistinct(), "two texts share a string resource number");
+static_assert(kResources[static_cast<int>(TextId::kReportFormat)] == 65510,
+              "the report format is string resource 65510");
+
 }  // namespace
 
 #if MEAN_STRING_RESOURCES
