@@ -74,9 +74,10 @@ run_under_wine() {
   mkdir -p "$WINEPREFIX"
   wineserver -p60 2>/dev/null || true
   local started=$SECONDS out
-  if ! out=$(printf '4\n-1\n\n' | timeout 300 "$loader" "$dir/mean.exe" 2>&1) ||
+  if ! out=$(printf '4\n-1\n\n' | timeout 300 "$loader" "$dir/mean.exe" 2>"$dir/wine-start.log") ||
     [ "$out" != $'ZADEJTE CISLA A UKONCETE ZAPORNYM\r\nari. prumer je     4.00 z 1 hodnot\r' ]; then
     echo "wine cannot start $dir/mean.exe with $loader: $out"
+    cat "$dir/wine-start.log"
     return 1
   fi
   echo "wine prefix ready in $((SECONDS - started)) s"
