@@ -422,10 +422,20 @@ def expected_stderr(failure, module):
     )
 
 
-def run_program(command, data):
-    proc = subprocess.run(
-        command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT
-    )
+def run_program(command, data, retried=None):
+    """Runs the program on the input.  With a runner, a run that gives status
+    1 and no output at all (not even the prompt, nor a report saying why) is
+    run once more and noted in retried: wine, under load, now and then starts
+    a process whose standard handles cannot be written.  The program itself
+    gives the same result each time, so a fault of its own shows again."""
+    for attempt in range(2):
+        proc = subprocess.run(
+            command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT
+        )
+        silent = proc.returncode == 1 and proc.stdout == b"" and proc.stderr == b""
+        if retried is None or not silent or attempt == 1:
+            break
+        retried.append(data)
     stderr = REPORT_ADDRESS.sub(rb"\1XXXXXXXX\2", proc.stderr, count=1)
     return proc.stdout, proc.returncode, stderr
 
@@ -464,7 +474,8 @@ def main(argv):
     rng = random.Random(seed)
     inputs = anchor_inputs() + [random_input(rng) for _ in range(count)]
     with ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
-        results = list(pool.map(lambda data: run_program(command, data), inputs))
+        retried = [] if runner else None
+        results = list(pool.map(lambda data: run_program(command, data, retried), inputs))
 
     passed = failed = 0
     for data, (out, status, err) in zip(inputs, results):
@@ -480,6 +491,8 @@ def main(argv):
             print("  expected: stdout %r, status %d, stderr %r" % want)
             print("  got:      stdout %r, status %d, stderr %r" % got)
     print("(%d inputs, seed %d, %.1f s)" % (len(inputs), seed, time.monotonic() - started))
+    if retried:
+        print("%d runs gave no output at all and were run once more: %r" % (len(retried), retried))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
