@@ -103,7 +103,7 @@ TEST_F(ConsoleInputTest, TokenIsCutAfter64Bytes) {
   fake.reads = {{first64 + "123456\n"}};
   const Extended value = ReadNumber(stream);
   EXPECT_EQ(IoStatus, 0);
-  EXPECT_DOUBLE_EQ(static_cast<double>(value), 2e63);
+  EXPECT_DOUBLE_EQ(ToDouble(value), 2e63);
   EXPECT_EQ(ReadNumber(stream), 123456.0L) << "the bytes past 64 form the next token";
   EXPECT_EQ(IoStatus, 0);
 }
@@ -116,7 +116,7 @@ TEST_F(ConsoleInputTest, InvalidByteWithinThe64IsInvalid) {
 
 TEST_F(ConsoleInputTest, InvalidByteAfterThe64StaysForTheNextToken) {
   fake.reads = {{std::string("1") + std::string(63, '0') + "x\n"}};
-  EXPECT_DOUBLE_EQ(static_cast<double>(ReadNumber(stream)), 1e63);
+  EXPECT_DOUBLE_EQ(ToDouble(ReadNumber(stream)), 1e63);
   EXPECT_EQ(IoStatus, 0);
   ASSERT_LT(stream.Position, stream.End);
   EXPECT_EQ(stream.Buffer[stream.Position], 'x');
@@ -155,7 +155,7 @@ TEST_P(EndOfInputTest, EndsWithoutAToken) {
   fake.reads = {GetParam(), {"5\n"}};
   const Extended value = ReadNumber(stream);
   EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(std::signbit(value));
+  EXPECT_FALSE(SignBit(value));
   EXPECT_TRUE(stream.NoToken);
   EXPECT_EQ(IoStatus, 0);
 
@@ -185,7 +185,7 @@ TEST_F(ConsoleInputTest, ReadFailureBeforeATokenIsTriedAgain) {
   fake.reads = {{"", 5}, {"8\n"}};
   const Extended value = ReadNumber(stream);
   EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(std::signbit(value));
+  EXPECT_FALSE(SignBit(value));
   EXPECT_TRUE(stream.NoToken);
   EXPECT_EQ(IoStatus, 5);
 

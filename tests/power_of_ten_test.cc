@@ -77,8 +77,8 @@ TEST(ScaleByPowerOfTenTest, MultipliesAndDividesSmallThenMediumThenLarge) {
                             ScaleCase{0.1, 17, 0, 3}, ScaleCase{123456789, 5, 3, 0}}) {
     const int n = c.small + 32 * c.medium + 512 * c.large;
     SCOPED_TRACE(n);
-    volatile Extended product = c.value * SmallPowerOfTen(c.small);
-    volatile Extended quotient = c.value / SmallPowerOfTen(c.small);
+    Extended product = c.value * SmallPowerOfTen(c.small);
+    Extended quotient = c.value / SmallPowerOfTen(c.small);
     if (c.medium != 0) {
       product = product * MediumPowerOfTen(c.medium);
       quotient = quotient / MediumPowerOfTen(c.medium);

@@ -28,7 +28,7 @@ Conversion Convert(const std::string& text) {
 
 // M := M * 10 then M := M + d, each step rounded to the 64-bit significand.
 Extended StepByStepDigits(const std::string& digits) {
-  volatile Extended m = 0;
+  Extended m = 0;
   for (const char c : digits) {
     m = m * 10;
     m = m + (c - '0');
@@ -180,7 +180,7 @@ TEST(TextToRealTest, LongFractionScalesTheRoundedDigits) {
   const Conversion r = Convert("0." + digits);
   EXPECT_EQ(r.error, 0);
   // 10^-64: divided by small[0] = 1, then by medium[2] = 10^64.
-  volatile Extended expected = StepByStepDigits(digits);
+  Extended expected = StepByStepDigits(digits);
   expected = expected / MediumPowerOfTen(2);
   EXPECT_TRUE(SameBits(expected, r.value));
 }

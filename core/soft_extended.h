@@ -1,0 +1,530 @@
+// SoftExtended: the 80-bit double-extended format (sign, 15-bit exponent,
+// 64-bit significand with an explicit integer bit) computed in portable
+// C++, for targets without an x87 unit.  Its results are bit for bit those
+// of the x87 unit with control word 0x137F: every operation rounds once, to
+// a 64-bit significand, to nearest with ties to even; subnormal results
+// (biased exponent 0, integer bit 0), signed zeros and infinities are kept;
+// nothing traps.  An invalid operation (0 * inf, inf - inf, 0 / 0,
+// inf / inf) gives the x87 "real indefinite", a quiet NaN.
+//
+// Every operation builds its exact result as a normalised significand with
+// 64 more bits below it (the lowest one sticky) and hands it to
+// RoundAndPack, the one place where results are rounded and where an
+// overflow becomes an infinity.
+//
+// The values handled are the canonical patterns: normals, subnormals,
+// zeros, infinities and NaNs.  Unnormals and pseudo-denormals never arise.
+#pragma once
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+
+namespace soft_extended_detail {
+
+using u64 = std::uint64_t;
+using i32 = std::int32_t;
+
+inline constexpr u64 kTopBit = u64{1} << 63;
+
+// The 128-bit (High:Low).
+struct Wide {
+  u64 High;
+  u64 Low;
+};
+
+// a * b in full, with 32-bit pieces.
+constexpr Wide MultiplyWidePortable(u64 a, u64 b) {
+  const u64 mask = 0xFFFFFFFFu;
+  const u64 a_low = a & mask, a_high = a >> 32;
+  const u64 b_low = b & mask, b_high = b >> 32;
+  const u64 low_low = a_low * b_low;
+  const u64 low_high = a_low * b_high;
+  const u64 high_low = a_high * b_low;
+  const u64 high_high = a_high * b_high;
+  const u64 middle = (low_low >> 32) + (low_high & mask) + (high_low & mask);
+  return Wide{high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32),
+              (middle << 32) | (low_low & mask)};
+}
+
+// (high:low) / divisor for high < divisor: the quotient, and the remainder
+// in *remainder.  Long division in 32-bit digits (Knuth's algorithm D for
+// two digits).
+constexpr u64 DivideWidePortable(u64 high, u64 low, u64 divisor, u64* remainder) {
+  const u64 base = u64{1} << 32;
+  const int shift = std::countl_zero(divisor);
+  divisor <<= shift;
+  const u64 top = (high << shift) | ((low >> (63 - shift)) >> 1);
+  const u64 rest = low << shift;
+  const u64 divisor_high = divisor >> 32, divisor_low = divisor & (base - 1);
+  const u64 rest_high = rest >> 32, rest_low = rest & (base - 1);
+
+  u64 q1 = top / divisor_high;
+  u64 r = top - q1 * divisor_high;
+  while (q1 >= base || q1 * divisor_low > ((r << 32) | rest_high)) {
+    --q1;
+    r += divisor_high;
+    if (r >= base) break;
+  }
+  const u64 middle = (top << 32) + rest_high - q1 * divisor;
+
+  u64 q0 = middle / divisor_high;
+  r = middle - q0 * divisor_high;
+  while (q0 >= base || q0 * divisor_low > ((r << 32) | rest_low)) {
+    --q0;
+    r += divisor_high;
+    if (r >= base) break;
+  }
+  *remainder = ((middle << 32) + rest_low - q0 * divisor) >> shift;
+  return (q1 << 32) + q0;
+}
+
+#if defined(__SIZEOF_INT128__) && !defined(MEAN_SOFT_NO_INT128)
+__extension__ typedef unsigned __int128 u128;
+
+constexpr Wide MultiplyWide(u64 a, u64 b) {
+  const u128 product = static_cast<u128>(a) * b;
+  return Wide{static_cast<u64>(product >> 64), static_cast<u64>(product)};
+}
+
+constexpr u64 DivideWide(u64 high, u64 low, u64 divisor, u64* remainder) {
+  const u128 dividend = (static_cast<u128>(high) << 64) | low;
+  const u64 quotient = static_cast<u64>(dividend / divisor);
+  *remainder = low - quotient * divisor;
+  return quotient;
+}
+#else
+constexpr Wide MultiplyWide(u64 a, u64 b) { return MultiplyWidePortable(a, b); }
+constexpr u64 DivideWide(u64 high, u64 low, u64 divisor, u64* remainder) {
+  return DivideWidePortable(high, low, divisor, remainder);
+}
+#endif
+
+// (significand:extra) shifted right by count >= 1; every bit shifted out of
+// the extra word is kept as its lowest bit (sticky).
+constexpr void ShiftRightJam(u64& significand, u64& extra, i32 count) {
+  if (count < 64) {
+    extra = (significand << (64 - count)) | (extra >> count) | ((extra << (64 - count)) != 0);
+    significand >>= count;
+  } else if (count == 64) {
+    extra = significand | (extra != 0);
+    significand = 0;
+  } else if (count < 128) {
+    extra = (significand >> (count - 64)) | (((significand << (128 - count)) | extra) != 0);
+    significand = 0;
+  } else {
+    extra = (significand | extra) != 0;
+    significand = 0;
+  }
+}
+
+// Rounds kept + extra / 2^64 to an integer, to nearest with ties to even.
+// Returns the rounded value; it may wrap to 0 when kept is all ones.
+constexpr u64 RoundToNearestEven(u64 kept, u64 extra) {
+  return kept + (extra > kTopBit || (extra == kTopBit && (kept & 1)));
+}
+
+// The two destination formats: the Extended itself and the Double it is
+// stored into.
+struct ExtendedFormat {
+  static constexpr int Precision = 64;
+  static constexpr i32 Bias = 16383;
+  static constexpr i32 MinExponent = -16382;
+  static constexpr i32 MaxExponent = 16383;
+};
+struct DoubleFormat {
+  static constexpr int Precision = 53;
+  static constexpr i32 Bias = 1023;
+  static constexpr i32 MinExponent = -1022;
+  static constexpr i32 MaxExponent = 1023;
+};
+
+// A rounded result: the biased exponent field (all ones for an infinity)
+// and the significand with its integer bit at bit 63 (clear for subnormals
+// and zero).
+struct Rounded {
+  u64 Significand;
+  i32 BiasedExponent;
+};
+
+// The one rounding step of every operation.  The exact value is
+// (significand + extra / 2^64) * 2^(exponent - 63), significand with its
+// bit 63 set.  It is rounded to the format's precision, as a subnormal
+// where the exponent lies below the normal range; a result beyond the
+// range becomes an infinity.
+template <class Format>
+constexpr Rounded RoundAndPack(i32 exponent, u64 significand, u64 extra) {
+  if (exponent < Format::MinExponent) {
+    ShiftRightJam(significand, extra, Format::MinExponent - exponent);
+    exponent = Format::MinExponent;
+  }
+  u64 kept = significand;
+  if constexpr (Format::Precision < 64) {
+    extra = (significand << Format::Precision) | (extra != 0);
+    kept = significand >> (64 - Format::Precision);
+  }
+  kept = RoundToNearestEven(kept, extra);
+  if constexpr (Format::Precision < 64) {
+    if (kept == u64{1} << Format::Precision) {
+      kept >>= 1;
+      ++exponent;
+    }
+    kept <<= 64 - Format::Precision;
+  } else {
+    if (kept == 0 && significand != 0) {
+      kept = kTopBit;
+      ++exponent;
+    }
+  }
+  if (exponent > Format::MaxExponent) return Rounded{kTopBit, 2 * Format::Bias + 1};
+  if ((kept & kTopBit) == 0) return Rounded{kept, 0};
+  return Rounded{kept, exponent + Format::Bias};
+}
+
+}  // namespace soft_extended_detail
+
+class SoftExtended {
+ public:
+  using u64 = std::uint64_t;
+  using i32 = std::int32_t;
+
+  constexpr SoftExtended() = default;
+
+  // Exact from every integer type.
+  template <std::integral Integer>
+  constexpr SoftExtended(Integer n) {  // NOLINT: as implicit as for a built-in real
+    if constexpr (std::is_signed_v<Integer>) {
+      const bool negative = n < 0;
+      const u64 magnitude = negative ? u64{0} - static_cast<u64>(n) : static_cast<u64>(n);
+      *this = FromMagnitude(negative, magnitude);
+    } else {
+      *this = FromMagnitude(false, static_cast<u64>(n));
+    }
+  }
+
+  // Exact from a Double.  A signalling NaN comes out quiet.
+  constexpr SoftExtended(double d) {  // NOLINT: as implicit as for a built-in real
+    const u64 bits = std::bit_cast<u64>(d);
+    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+    const i32 field = static_cast<i32>((bits >> 52) & 0x7FF);
+    const u64 fraction = bits & ((u64{1} << 52) - 1);
+    if (field == 0x7FF) {
+      significand_ = fraction == 0 ? kTopBit : kTopBit | (kTopBit >> 1) | (fraction << 11);
+      sign_exponent_ = sign | 0x7FFF;
+    } else if (field == 0) {
+      if (fraction == 0) {
+        sign_exponent_ = sign;
+      } else {
+        const int shift = std::countl_zero(fraction);
+        significand_ = fraction << shift;
+        sign_exponent_ = static_cast<std::uint16_t>(sign | (63 - shift - 1074 + kBias));
+      }
+    } else {
+      significand_ = kTopBit | (fraction << 11);
+      sign_exponent_ = static_cast<std::uint16_t>(sign | (field - 1023 + kBias));
+    }
+  }
+
+  // The value with these fields as they stand.
+  static constexpr SoftExtended FromFields(std::uint16_t sign_exponent, u64 significand) {
+    SoftExtended x;
+    x.sign_exponent_ = sign_exponent;
+    x.significand_ = significand;
+    return x;
+  }
+  constexpr std::uint16_t SignExponentField() const { return sign_exponent_; }
+  constexpr u64 SignificandField() const { return significand_; }
+
+  // significand * 2^exponent, exact where it fits as a normal value.
+  static constexpr SoftExtended Make(u64 significand, int exponent) {
+    if (significand == 0) return SoftExtended();
+    const int shift = std::countl_zero(significand);
+    return FromFields(static_cast<std::uint16_t>(exponent + 63 - shift + kBias),
+                      significand << shift);
+  }
+
+  static constexpr SoftExtended Infinity() { return FromFields(0x7FFF, kTopBit); }
+  // The x87 "real indefinite".
+  static constexpr SoftExtended Indefinite() {
+    return FromFields(0xFFFF, kTopBit | (kTopBit >> 1));
+  }
+
+  constexpr bool Sign() const { return (sign_exponent_ >> 15) != 0; }
+  constexpr i32 ExponentField() const { return sign_exponent_ & 0x7FFF; }
+  constexpr bool IsSpecial() const { return ExponentField() == 0x7FFF; }
+  constexpr bool IsNan() const { return IsSpecial() && (significand_ << 1) != 0; }
+  constexpr bool IsInfinite() const { return IsSpecial() && (significand_ << 1) == 0; }
+  constexpr bool IsZero() const { return ExponentField() == 0 && significand_ == 0; }
+
+  constexpr SoftExtended Magnitude() const {
+    return FromFields(static_cast<std::uint16_t>(sign_exponent_ & 0x7FFF), significand_);
+  }
+
+  // E with |x| = m * 2^E, 1 <= m < 2; for a zero, an infinity and a NaN the
+  // values ilogb gives.
+  constexpr int BinaryExponent() const {
+    if (IsNan()) return FP_ILOGBNAN;
+    if (IsInfinite()) return INT_MAX;
+    if (IsZero()) return FP_ILOGB0;
+    return Unpack().Exponent;
+  }
+
+  // To nearest integer, ties to even; the sign of a zero result is kept.
+  constexpr SoftExtended RoundToInteger() const {
+    if (IsSpecial()) return IsNan() ? Quiet(*this) : *this;
+    if (IsZero()) return *this;
+    const Unpacked u = Unpack();
+    if (u.Exponent >= 63) return *this;
+    if (u.Exponent < -1) return Zero(Sign());
+    const u64 whole = u.Exponent == -1 ? 0 : u.Significand >> (63 - u.Exponent);
+    const u64 fraction = u.Significand << (u.Exponent + 1);
+    return FromMagnitude(Sign(), soft_extended_detail::RoundToNearestEven(whole, fraction));
+  }
+
+  // The integer part of a value from 0 to under 2^64.
+  constexpr u64 ToUnsigned() const {
+    if (Sign() || IsSpecial() || IsZero()) return 0;
+    const Unpacked u = Unpack();
+    if (u.Exponent < 0 || u.Exponent > 63) return 0;
+    return u.Significand >> (63 - u.Exponent);
+  }
+
+  // Rounded to nearest, ties to even; beyond the range an infinity.
+  constexpr double ToDouble() const {
+    const u64 sign = static_cast<u64>(Sign()) << 63;
+    if (IsSpecial()) {
+      if (IsNan())
+        return std::bit_cast<double>(sign | (u64{0x7FF} << 52) | (significand_ << 1 >> 12));
+      return std::bit_cast<double>(sign | (u64{0x7FF} << 52));
+    }
+    if (IsZero()) return std::bit_cast<double>(sign);
+    const Unpacked u = Unpack();
+    const soft_extended_detail::Rounded r =
+        soft_extended_detail::RoundAndPack<soft_extended_detail::DoubleFormat>(u.Exponent,
+                                                                               u.Significand, 0);
+    const u64 fraction = r.BiasedExponent == 0x7FF ? 0 : (r.Significand << 1) >> 12;
+    return std::bit_cast<double>(sign | (static_cast<u64>(r.BiasedExponent) << 52) | fraction);
+  }
+
+  friend constexpr SoftExtended operator-(SoftExtended x) {
+    x.sign_exponent_ ^= 0x8000;
+    return x;
+  }
+  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    return a.Sign() == b.Sign() ? AddMagnitudes(a, b, a.Sign())
+                                : SubtractMagnitudes(a, b, a.Sign());
+  }
+  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    return a.Sign() != b.Sign() ? AddMagnitudes(a, b, a.Sign())
+                                : SubtractMagnitudes(a, b, a.Sign());
+  }
+  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
+  friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) { return Divide(a, b); }
+
+  constexpr SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+  constexpr SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+  constexpr SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+  constexpr SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+  // Zeros of either sign are equal; a NaN is unordered with everything.
+  friend constexpr bool operator==(SoftExtended a, SoftExtended b) {
+    if (a.IsNan() || b.IsNan()) return false;
+    if (a.IsZero() && b.IsZero()) return true;
+    return a.sign_exponent_ == b.sign_exponent_ && a.significand_ == b.significand_;
+  }
+  friend constexpr std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
+    if (a.IsNan() || b.IsNan()) return std::partial_ordering::unordered;
+    if (a.IsZero() && b.IsZero()) return std::partial_ordering::equivalent;
+    if (a.Sign() != b.Sign()) {
+      return a.Sign() ? std::partial_ordering::less : std::partial_ordering::greater;
+    }
+    const std::strong_ordering magnitude = a.ExponentField() != b.ExponentField()
+                                               ? a.ExponentField() <=> b.ExponentField()
+                                               : a.significand_ <=> b.significand_;
+    return a.Sign() ? 0 <=> magnitude : magnitude;
+  }
+
+ private:
+  static constexpr u64 kTopBit = soft_extended_detail::kTopBit;
+  static constexpr i32 kBias = 16383;
+
+  // A finite non-zero value as significand * 2^(Exponent - 63), the
+  // significand's bit 63 set.
+  struct Unpacked {
+    i32 Exponent;
+    u64 Significand;
+  };
+
+  constexpr Unpacked Unpack() const {
+    const i32 field = ExponentField() == 0 ? 1 : ExponentField();
+    const int shift = std::countl_zero(significand_);
+    return Unpacked{field - kBias - shift, significand_ << shift};
+  }
+
+  static constexpr SoftExtended Zero(bool negative) { return FromFields(negative ? 0x8000 : 0, 0); }
+
+  static constexpr SoftExtended FromMagnitude(bool negative, u64 magnitude) {
+    if (magnitude == 0) return Zero(negative);
+    const int shift = std::countl_zero(magnitude);
+    return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (63 - shift + kBias)),
+                      magnitude << shift);
+  }
+
+  static constexpr SoftExtended Pack(bool negative, soft_extended_detail::Rounded r) {
+    return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | r.BiasedExponent),
+                      r.Significand);
+  }
+
+  static constexpr SoftExtended RoundAndPack(bool negative, i32 exponent, u64 significand,
+                                             u64 extra) {
+    return Pack(negative, soft_extended_detail::RoundAndPack<soft_extended_detail::ExtendedFormat>(
+                              exponent, significand, extra));
+  }
+
+  static constexpr SoftExtended Quiet(SoftExtended x) {
+    x.significand_ |= kTopBit >> 1;
+    return x;
+  }
+
+  // The NaN an operation with a NaN operand gives: the x87 keeps the NaN
+  // with the larger significand, made quiet.
+  static constexpr SoftExtended PropagateNan(SoftExtended a, SoftExtended b) {
+    if (a.IsNan() && b.IsNan()) {
+      const u64 qa = a.significand_ | (kTopBit >> 1), qb = b.significand_ | (kTopBit >> 1);
+      if (qa != qb) return Quiet(qa > qb ? a : b);
+      return Quiet(a.Sign() ? b : a);
+    }
+    return Quiet(a.IsNan() ? a : b);
+  }
+
+  // |a| + |b| with the given sign.
+  static constexpr SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool negative) {
+    if (a.IsSpecial() || b.IsSpecial()) {
+      if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
+      return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), kTopBit);
+    }
+    if (a.IsZero()) return b.IsZero() ? Zero(negative) : WithSign(b, negative);
+    if (b.IsZero()) return WithSign(a, negative);
+    Unpacked x = a.Unpack(), y = b.Unpack();
+    if (x.Exponent < y.Exponent) {
+      const Unpacked t = x;
+      x = y;
+      y = t;
+    }
+    u64 extra = 0;
+    if (x.Exponent != y.Exponent) {
+      soft_extended_detail::ShiftRightJam(y.Significand, extra, x.Exponent - y.Exponent);
+    }
+    u64 sum = x.Significand + y.Significand;
+    i32 exponent = x.Exponent;
+    if (sum < x.Significand) {
+      extra = (sum << 63) | (extra >> 1) | (extra & 1);
+      sum = (sum >> 1) | kTopBit;
+      ++exponent;
+    }
+    return RoundAndPack(negative, exponent, sum, extra);
+  }
+
+  // |a| - |b|, the sign given for a positive difference.
+  static constexpr SoftExtended SubtractMagnitudes(SoftExtended a, SoftExtended b, bool negative) {
+    if (a.IsSpecial() || b.IsSpecial()) {
+      if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
+      if (a.IsInfinite() && b.IsInfinite()) return Indefinite();
+      return a.IsInfinite() ? WithSign(a, negative) : WithSign(b, !negative);
+    }
+    if (a.IsZero()) return b.IsZero() ? Zero(false) : WithSign(b, !negative);
+    if (b.IsZero()) return WithSign(a, negative);
+    Unpacked x = a.Unpack(), y = b.Unpack();
+    if (x.Exponent < y.Exponent || (x.Exponent == y.Exponent && x.Significand < y.Significand)) {
+      const Unpacked t = x;
+      x = y;
+      y = t;
+      negative = !negative;
+    }
+    if (x.Exponent == y.Exponent) {
+      const u64 difference = x.Significand - y.Significand;
+      if (difference == 0) return Zero(false);
+      const int shift = std::countl_zero(difference);
+      return RoundAndPack(negative, x.Exponent - shift, difference << shift, 0);
+    }
+    u64 extra = 0;
+    soft_extended_detail::ShiftRightJam(y.Significand, extra, x.Exponent - y.Exponent);
+    u64 low = u64{0} - extra;
+    u64 high = x.Significand - y.Significand - (extra != 0);
+    i32 exponent = x.Exponent;
+    if (high == 0) {
+      high = low;
+      low = 0;
+      exponent -= 64;
+    }
+    const int shift = std::countl_zero(high);
+    if (shift != 0) {
+      high = (high << shift) | (low >> (64 - shift));
+      low <<= shift;
+      exponent -= shift;
+    }
+    return RoundAndPack(negative, exponent, high, low);
+  }
+
+  static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+    const bool negative = a.Sign() != b.Sign();
+    if (a.IsSpecial() || b.IsSpecial()) {
+      if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
+      if (a.IsZero() || b.IsZero()) return Indefinite();
+      return WithSign(Infinity(), negative);
+    }
+    if (a.IsZero() || b.IsZero()) return Zero(negative);
+    const Unpacked x = a.Unpack(), y = b.Unpack();
+    soft_extended_detail::Wide product =
+        soft_extended_detail::MultiplyWide(x.Significand, y.Significand);
+    i32 exponent = x.Exponent + y.Exponent + 1;
+    if ((product.High & kTopBit) == 0) {
+      product.High = (product.High << 1) | (product.Low >> 63);
+      product.Low <<= 1;
+      --exponent;
+    }
+    return RoundAndPack(negative, exponent, product.High, product.Low);
+  }
+
+  static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
+    const bool negative = a.Sign() != b.Sign();
+    if (a.IsSpecial() || b.IsSpecial()) {
+      if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
+      if (a.IsInfinite() && b.IsInfinite()) return Indefinite();
+      return a.IsInfinite() ? WithSign(Infinity(), negative) : Zero(negative);
+    }
+    if (b.IsZero()) return a.IsZero() ? Indefinite() : WithSign(Infinity(), negative);
+    if (a.IsZero()) return Zero(negative);
+    const Unpacked x = a.Unpack(), y = b.Unpack();
+    i32 exponent = x.Exponent - y.Exponent;
+    u64 remainder = 0;
+    u64 quotient = 0;
+    if (x.Significand >= y.Significand) {
+      quotient = soft_extended_detail::DivideWide(x.Significand >> 1, x.Significand << 63,
+                                                  y.Significand, &remainder);
+    } else {
+      quotient = soft_extended_detail::DivideWide(x.Significand, 0, y.Significand, &remainder);
+      --exponent;
+    }
+    // Only the remainder's place against half the divisor matters below the
+    // quotient: above, at or below the half, or nothing at all.
+    u64 extra = 0;
+    if (remainder != 0) {
+      const u64 rest = y.Significand - remainder;
+      extra = remainder > rest ? kTopBit | 1 : remainder == rest ? kTopBit : 1;
+    }
+    return RoundAndPack(negative, exponent, quotient, extra);
+  }
+
+  static constexpr SoftExtended WithSign(SoftExtended x, bool negative) {
+    x.sign_exponent_ =
+        static_cast<std::uint16_t>((x.sign_exponent_ & 0x7FFF) | (negative ? 0x8000 : 0));
+    return x;
+  }
+
+  u64 significand_ = 0;
+  std::uint16_t sign_exponent_ = 0;
+};
