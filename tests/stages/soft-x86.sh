@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The whole project with Extended computed in software, on this x86 host,
+# and the whole test suite over it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tests/need-packages.sh cmake g++ libgtest-dev strace python3
+cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release -DMEAN_SOFT_EXTENDED=ON
+cmake --build build-soft -j2
+ctest --test-dir build-soft --output-on-failure -j2
