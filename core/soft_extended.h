@@ -295,6 +295,15 @@ class SoftExtended {
   // Rounded to nearest, ties to even; beyond the range an infinity.
   constexpr double ToDouble() const {
     const u64 sign = static_cast<u64>(Sign()) << 63;
+    // Within the normal Double range the rounded significand, integer bit
+    // included, is added to the exponent field less one: a carry out of the
+    // rounding raises the exponent, up to the infinity's pattern.
+    const i32 field = ExponentField();
+    if (field >= kBias - 1022 && field <= kBias + 1023) {
+      const u64 kept =
+          soft_extended_detail::RoundToNearestEven(significand_ >> 11, significand_ << 53);
+      return std::bit_cast<double>(sign + (static_cast<u64>(field - kBias + 1022) << 52) + kept);
+    }
     if (IsSpecial()) {
       if (IsNan())
         return std::bit_cast<double>(sign | (u64{0x7FF} << 52) | (significand_ << 1 >> 12));
@@ -359,9 +368,9 @@ class SoftExtended {
   };
 
   constexpr Unpacked Unpack() const {
-    const i32 field = ExponentField() == 0 ? 1 : ExponentField();
+    if (ExponentField() != 0) return Unpacked{ExponentField() - kBias, significand_};
     const int shift = std::countl_zero(significand_);
-    return Unpacked{field - kBias - shift, significand_ << shift};
+    return Unpacked{1 - kBias - shift, significand_ << shift};
   }
 
   static constexpr SoftExtended Zero(bool negative) { return FromFields(negative ? 0x8000 : 0, 0); }
@@ -402,6 +411,35 @@ class SoftExtended {
 
   // |a| + |b| with the given sign.
   static constexpr SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool negative) {
+    // Two normal operands: their significands are already normalised, and
+    // only an exponent difference of 64 or more loses bits to the sticky bit.
+    const i32 field_a = a.ExponentField(), field_b = b.ExponentField();
+    if (static_cast<std::uint32_t>(field_a - 1) < 0x7FFE &&
+        static_cast<std::uint32_t>(field_b - 1) < 0x7FFE) {
+      u64 x = a.significand_, y = b.significand_;
+      i32 exponent = field_a;
+      i32 difference = field_a - field_b;
+      if (difference < 0) {
+        x = b.significand_;
+        y = a.significand_;
+        exponent = field_b;
+        difference = -difference;
+      }
+      u64 extra = 0;
+      if (difference >= 64) {
+        soft_extended_detail::ShiftRightJam(y, extra, difference);
+      } else if (difference != 0) {
+        extra = y << (64 - difference);
+        y >>= difference;
+      }
+      u64 sum = x + y;
+      if (sum < x) {
+        extra = (sum << 63) | (extra >> 1) | (extra & 1);
+        sum = (sum >> 1) | kTopBit;
+        ++exponent;
+      }
+      return RoundAndPack(negative, exponent - kBias, sum, extra);
+    }
     if (a.IsSpecial() || b.IsSpecial()) {
       if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
       return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), kTopBit);
