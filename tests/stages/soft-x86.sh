@@ -6,4 +6,6 @@ cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake g++ libgtest-dev strace python3
 cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release -DMEAN_SOFT_EXTENDED=ON
 cmake --build build-soft -j2
-ctest --test-dir build-soft --output-on-failure -j2
+# The count guard (label long) takes minutes and does nothing with reals
+# that the rest of the suite does not; the native stage runs it.
+ctest --test-dir build-soft --output-on-failure -j2 -LE long
