@@ -19,7 +19,7 @@ void EnterValues(double& mean, std::int32_t& count) {
   count = 0;
   double sum = +0.0;
   for (;;) {
-    const double value = StoreDouble(ReadNumber(ConsoleInput));
+    const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing
       // more can come, so the entry ends here.  A failed read surfaces now.
@@ -29,13 +29,17 @@ void EnterValues(double& mean, std::int32_t& count) {
     SkipLine(ConsoleInput);
     const std::int32_t status = TakeIoStatus();
     if (status == 0 && value >= 0) {
-      sum = StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value));
-      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow();
+      sum =
+          StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value), MEAN_RAISE_SITE());
+      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
       ++count;
     }
     if (status == 0 && value < 0) break;
   }
-  if (count > 0) mean = StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count));
+  if (count > 0) {
+    mean =
+        StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count), MEAN_RAISE_SITE());
+  }
 }
 
 void MeanProgram() {

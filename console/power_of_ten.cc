@@ -14,9 +14,10 @@ __attribute__((noinline)) Extended ScaleByPowerOfTenSlowly(Extended value, std::
   if (exponent <= -kScaleLimit) return 0;
   if (exponent > 0) {
     const int n = exponent;
-    value = CheckedMultiply(value, kSmallPowers[n % 32]);
-    if ((n / 32) % 16 != 0) value = CheckedMultiply(value, kMediumPowers[(n / 32) % 16]);
-    if (n / 512 != 0) value = CheckedMultiply(value, kLargePowers[n / 512]);
+    value = CheckedMultiply(value, kSmallPowers[n % 32], MEAN_RAISE_SITE());
+    if ((n / 32) % 16 != 0)
+      value = CheckedMultiply(value, kMediumPowers[(n / 32) % 16], MEAN_RAISE_SITE());
+    if (n / 512 != 0) value = CheckedMultiply(value, kLargePowers[n / 512], MEAN_RAISE_SITE());
     return value;
   }
   return ScaleByPowerOfTen(value, exponent);

@@ -8,7 +8,7 @@ __attribute__((noinline)) const char* TakeRoundedDigits(const char* p, const cha
   for (; p < end && IsDigit(*p); ++p) {
     // A token holds at most 64 digits, far inside the range; a longer text
     // whose digits alone pass the range overflows here.
-    m = CheckedMultiply(m, 10);
+    m = CheckedMultiply(m, 10, MEAN_RAISE_SITE());
     m = m + (*p - '0');
   }
   mantissa = m;

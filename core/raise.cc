@@ -2,12 +2,11 @@
 
 #include "core/failures.h"
 
-// Out of line and never inlined, so that the return address is the place in
-// the code that found the failure.
-__attribute__((noinline, cold)) void RaiseOverflow() { throw EOverflow(MEAN_CALLER_ADDRESS()); }
+// Out of line and cold: the raise paths stay out of the code that checks.
+__attribute__((noinline, cold)) void RaiseOverflow(const void* site) { throw EOverflow(site); }
 
-__attribute__((noinline, cold)) void RaiseIntOverflow() {
-  throw EIntOverflow(MEAN_CALLER_ADDRESS());
+__attribute__((noinline, cold)) void RaiseIntOverflow(const void* site) {
+  throw EIntOverflow(site);
 }
 
 __attribute__((noinline, cold)) void RaiseInOutError(std::int32_t code, const void* address) {

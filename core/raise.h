@@ -1,17 +1,25 @@
 // Every failure that the program's own code raises comes from here.  Each
-// raise takes the code address it is reported at: the place just after the
-// call that found the failure.
+// raise takes the code address it is reported at.
 #pragma once
 
 #include <cstdint>
 
-// EOverflow ("Floating point overflow"), reported at the code that called
-// the raise.
-[[noreturn]] void RaiseOverflow();
+// The code address of the place where it stands in the source.  Each use is
+// a label of its own, in the code of the function that holds it, so no two
+// uses share an address: a compiler may merge the calls to a raise that
+// follow, but not the addresses they pass.
+#define MEAN_RAISE_SITE()      \
+  (__extension__({             \
+    __label__ mean_site;       \
+  mean_site:                   \
+    __extension__&& mean_site; \
+  }))
 
-// EIntOverflow ("Integer overflow"), reported at the code that called the
-// raise.
-[[noreturn]] void RaiseIntOverflow();
+// EOverflow ("Floating point overflow"), reported at site.
+[[noreturn]] void RaiseOverflow(const void* site);
+
+// EIntOverflow ("Integer overflow"), reported at site.
+[[noreturn]] void RaiseIntOverflow(const void* site);
 
 // EInOutError for a non-zero I/O code, reported at address: the caller
 // passes its own return address, so that the failure belongs to the place

@@ -61,20 +61,21 @@ struct ExtendedBits {
 //   bool ArithmeticModeInForce()                 whether that mode holds
 
 // A finite value whose rounded magnitude passes the largest finite Double
-// raises EOverflow from the code that made the store; an infinity stores
-// silently.
-__attribute__((always_inline)) inline double StoreDouble(Extended value) {
+// raises EOverflow at site, the code that made the store (MEAN_RAISE_SITE()
+// there); an infinity stores silently.
+__attribute__((always_inline)) inline double StoreDouble(Extended value, const void* site) {
   const double stored = ToDouble(value);
-  if (__builtin_expect(std::isinf(stored) && !IsInfinite(value), 0)) RaiseOverflow();
+  if (__builtin_expect(std::isinf(stored) && !IsInfinite(value), 0)) RaiseOverflow(site);
   return stored;
 }
 
 // value * factor, rounded; a finite product beyond the Extended range raises
-// EOverflow from the code that multiplied.
-__attribute__((always_inline)) inline Extended CheckedMultiply(Extended value, Extended factor) {
+// EOverflow at site, the code that multiplied.
+__attribute__((always_inline)) inline Extended CheckedMultiply(Extended value, Extended factor,
+                                                               const void* site) {
   const Extended product = value * factor;
   if (__builtin_expect(IsInfinite(product) && !IsInfinite(value) && !IsInfinite(factor), 0)) {
-    RaiseOverflow();
+    RaiseOverflow(site);
   }
   return product;
 }

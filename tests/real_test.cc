@@ -23,15 +23,22 @@ const Extended kInf = ExtendedInfinity();
 const Extended kDoubleMax = MakeExtended((kOne << 53) - 1, 971);
 const Extended kHalfwayAboveDoubleMax = MakeExtended((kOne << 54) - 1, 970);
 
+// A store or multiplication whose raise site is this one place.
+const void* const kTestSite = &kTestSite;
+double Store(Extended value) { return StoreDouble(value, kTestSite); }
+Extended Multiply(Extended value, Extended factor) {
+  return CheckedMultiply(value, factor, kTestSite);
+}
+
 TEST(StoreDoubleTest, FiniteValueBeyondTheDoubleRangeRaisesOverflow) {
   for (const Extended value : {MakeExtended(1, 1400), -MakeExtended(1, 1400),
                                kHalfwayAboveDoubleMax, -kHalfwayAboveDoubleMax}) {
     SCOPED_TRACE(Describe(value));
     try {
-      StoreDouble(value);
+      Store(value);
       ADD_FAILURE() << "no failure raised";
     } catch (const EOverflow& failure) {
-      EXPECT_NE(failure.RaiseAddress(), nullptr);
+      EXPECT_EQ(failure.RaiseAddress(), kTestSite) << "reported at the site given";
     }
   }
 }
@@ -41,40 +48,45 @@ TEST(StoreDoubleTest, ValuesThatRoundIntoTheRangeStore) {
   // point, both round down to DBL_MAX.
   const Extended next_above = MakeExtended((kOne << 53) - 1, 971) + MakeExtended(1, 960);
   const Extended below_halfway = MakeExtended(((kOne << 54) - 1) * 1024 - 1, 960);
-  EXPECT_EQ(StoreDouble(kDoubleMax), DBL_MAX);
-  EXPECT_EQ(StoreDouble(next_above), DBL_MAX);
-  EXPECT_EQ(StoreDouble(below_halfway), DBL_MAX);
-  EXPECT_EQ(StoreDouble(-kDoubleMax), -DBL_MAX);
+  EXPECT_EQ(Store(kDoubleMax), DBL_MAX);
+  EXPECT_EQ(Store(next_above), DBL_MAX);
+  EXPECT_EQ(Store(below_halfway), DBL_MAX);
+  EXPECT_EQ(Store(-kDoubleMax), -DBL_MAX);
 }
 
 TEST(StoreDoubleTest, InfinitiesStoreSilently) {
-  EXPECT_EQ(StoreDouble(kInf), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(StoreDouble(-kInf), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Store(kInf), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Store(-kInf), -std::numeric_limits<double>::infinity());
 }
 
 TEST(StoreDoubleTest, TinyValuesBecomeZeroOrSubnormalWithTheirSign) {
-  const double zero = StoreDouble(-MakeExtended(1, -1400));
+  const double zero = Store(-MakeExtended(1, -1400));
   EXPECT_EQ(zero, 0.0);
   EXPECT_TRUE(std::signbit(zero));
 
   // 1.5 times the smallest subnormal Double lies halfway between 1 and 2
   // times it: ties go to the even one, 2.
-  const double tie = StoreDouble(-MakeExtended(3, -1075));
+  const double tie = Store(-MakeExtended(3, -1075));
   EXPECT_EQ(std::fpclassify(tie), FP_SUBNORMAL);
   EXPECT_EQ(tie, -2 * std::numeric_limits<double>::denorm_min());
 }
 
 TEST(CheckedMultiplyTest, FiniteProductBeyondTheRangeRaises) {
   const Extended huge = MakeExtended(1, 13000);
-  EXPECT_THROW(CheckedMultiply(huge, huge), EOverflow);
-  EXPECT_THROW(CheckedMultiply(-huge, huge), EOverflow);
+  EXPECT_THROW(Multiply(huge, huge), EOverflow);
+  EXPECT_THROW(Multiply(-huge, huge), EOverflow);
+  try {
+    Multiply(huge, huge);
+  } catch (const EOverflow& failure) {
+    EXPECT_EQ(failure.RaiseAddress(), kTestSite) << "reported at the site given";
+  }
 }
 
 TEST(CheckedMultiplyTest, ProductsInTheRangeAndInfinitiesPassSilently) {
-  EXPECT_TRUE(SameBits(MakeExtended(1, 16000),
-                       CheckedMultiply(MakeExtended(1, 8000), MakeExtended(1, 8000))));
-  EXPECT_TRUE(SameBits(kInf, CheckedMultiply(kInf, 2)));
-  EXPECT_TRUE(SameBits(-kInf, CheckedMultiply(MakeExtended(1, 13000), -kInf)));
+  EXPECT_TRUE(
+      SameBits(MakeExtended(1, 16000), Multiply(MakeExtended(1, 8000), MakeExtended(1, 8000))));
+  EXPECT_TRUE(SameBits(kInf, Multiply(kInf, 2)));
+  EXPECT_TRUE(SameBits(-kInf, Multiply(MakeExtended(1, 13000), -kInf)));
 }
 
 }  // namespace
