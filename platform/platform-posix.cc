@@ -179,11 +179,14 @@ class PosixPlatform final : public Platform {
     std::size_t left = static_cast<std::size_t>(count);
     while (left > 0) {
       const ssize_t n = write(fd, next, left);
-      if (n >= 0) {
+      if (n > 0) {
         next += n;
         left -= static_cast<std::size_t>(n);
         continue;
       }
+      // A device that takes nothing of what is left will take nothing of a
+      // retry either: the write fails as on a full device.
+      if (n == 0) return kErrorDiskFull;
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         WaitReady(fd, POLLOUT);

@@ -1,0 +1,358 @@
+// Failures of real system calls, injected into the running program by
+// strace: each read and each write of a typical run fails in turn, with each
+// error a device can give.  The run must end (no hang), with the exit
+// status, the report and the output written before the failure that the
+// failure calls for; interrupted and would-block calls are retried.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// How the program is connected.
+enum class Connection { kPipeInFileOut, kFileInPipeOut, kTerminal };
+
+const char* NameOf(Connection setup) {
+  switch (setup) {
+    case Connection::kPipeInFileOut:
+      return "pipe in, file out";
+    case Connection::kFileInPipeOut:
+      return "file in, pipe out";
+    case Connection::kTerminal:
+      return "terminal";
+  }
+  return "";
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  bool hung = false;
+};
+
+std::string TempFile(const std::string& contents) {
+  char path[] = "/tmp/mean_inject_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "";
+  if (write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
+    close(fd);
+    return "";
+  }
+  close(fd);
+  return path;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Runs argv with the input and output connected as setup says; a run that
+// has not ended after 20 seconds is killed and marked as hung.
+Outcome RunConnected(Connection setup, const std::vector<std::string>& argv,
+                     const std::string& input) {
+  Outcome outcome;
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) return outcome;
+  int in_fd = -1;
+  int out_fd = -1;
+  int read_fd = -1;  // where the parent reads standard output from
+  std::string in_path;
+  std::string out_path;
+  int master = -1;
+  switch (setup) {
+    case Connection::kPipeInFileOut: {
+      // The whole input waits in the pipe before the program starts, so each
+      // read takes as much as it asks for.
+      int in_pipe[2];
+      if (pipe(in_pipe) != 0) return outcome;
+      if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        return outcome;
+      }
+      close(in_pipe[1]);
+      in_fd = in_pipe[0];
+      out_path = TempFile("");
+      out_fd = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+      break;
+    }
+    case Connection::kFileInPipeOut: {
+      in_path = TempFile(input);
+      in_fd = open(in_path.c_str(), O_RDONLY);
+      int out_pipe[2];
+      if (pipe(out_pipe) != 0) return outcome;
+      out_fd = out_pipe[1];
+      read_fd = out_pipe[0];
+      break;
+    }
+    case Connection::kTerminal: {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return outcome;
+      const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+      if (slave < 0) return outcome;
+      // Lines as typed, no echo, and the program's bytes as written.
+      termios mode{};
+      tcgetattr(slave, &mode);
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(slave, TCSANOW, &mode);
+      in_fd = slave;
+      out_fd = slave;
+      read_fd = master;
+      break;
+    }
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setup == Connection::kTerminal) {
+      setsid();
+      ioctl(in_fd, TIOCSCTTY, 0);
+    }
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_pipe[1], 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(err_pipe[1]);
+  close(in_fd);
+  if (out_fd != in_fd) close(out_fd);
+  if (setup == Connection::kTerminal) {
+    // Typed all at once: the terminal hands the program one line per read.
+    if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+      outcome.hung = true;
+    }
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<pollfd> watch = {{err_pipe[0], POLLIN, 0}};
+  if (read_fd >= 0) watch.push_back({read_fd, POLLIN, 0});
+  std::size_t open_count = watch.size();
+  int status = 0;
+  bool ended = false;
+  while (!ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      outcome.hung = true;
+      break;
+    }
+    if (open_count > 0) {
+      if (poll(watch.data(), watch.size(), static_cast<int>(left < 100 ? left : 100)) < 0) continue;
+      for (std::size_t i = 0; i < watch.size(); ++i) {
+        if (watch[i].fd < 0 || watch[i].revents == 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(watch[i].fd, chunk, sizeof chunk);
+        if (n > 0) {
+          (i == 0 ? outcome.err : outcome.out).append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+          watch[i].fd = -1;  // the end: a pty master gives EIO once the program has gone
+          --open_count;
+        }
+      }
+    } else {
+      usleep(1000);
+    }
+    // The terminal's master stays open after the program has ended.
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      for (pollfd& p : watch) {
+        if (p.fd < 0) continue;
+        fcntl(p.fd, F_SETFL, O_NONBLOCK);
+        char chunk[4096];
+        for (ssize_t n; (n = read(p.fd, chunk, sizeof chunk)) > 0;) {
+          (p.fd == err_pipe[0] ? outcome.err : outcome.out)
+              .append(chunk, static_cast<std::size_t>(n));
+        }
+      }
+    }
+  }
+  close(err_pipe[0]);
+  if (read_fd >= 0) close(read_fd);
+  if (!outcome.hung)
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!out_path.empty()) {
+    outcome.out = ReadFileText(out_path);
+    unlink(out_path.c_str());
+  }
+  if (!in_path.empty()) unlink(in_path.c_str());
+  return outcome;
+}
+
+std::string FindStrace() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// The typical runs.  On a pipe or a file every read takes 128 bytes, and
+// the input is laid out so that each read begins a line: 32 values of 1.5 in
+// two reads, the ending -1 in the third, the final pause's empty line in the
+// fourth.  A terminal hands over one line per read.  The values before the
+// read that fails count; the output lines are the prompt and the result.
+struct TypicalRun {
+  std::string input;
+  int reads;
+  int writes;
+  // The result line when the input ends (broken pipe) at read n, from 1.
+  std::vector<std::string> result_ending_at;
+};
+
+TypicalRun TypicalRunFor(Connection setup) {
+  if (setup == Connection::kTerminal) {
+    return {"12.5\n7\n-1\n\n",
+            4,
+            2,
+            {ResultLine("    0.00", "0"), ResultLine("   12.50", "1"), ResultLine("    9.75", "2"),
+             ResultLine("    9.75", "2")}};
+  }
+  std::string input;
+  for (int i = 0; i < 32; ++i) input += "1.5    \n";
+  input += "-1" + std::string(125, ' ') + "\n";
+  input += "\n";
+  return {input,
+          4,
+          1,
+          {ResultLine("    0.00", "0"), ResultLine("    1.50", "16"), ResultLine("    1.50", "32"),
+           ResultLine("    1.50", "32")}};
+}
+
+std::string IoReport(int code) {
+  return "Exception EInOutError in module mean at XXXXXXXX.\r\nI/O error " + std::to_string(code) +
+         ".\r\n\r\n";
+}
+
+// An error to inject and the system code the program must report for it;
+// 0: the call is retried and the run goes on as if nothing had happened.
+struct InjectedError {
+  const char* name;
+  int read_code;
+  int write_code;
+};
+constexpr InjectedError kErrors[] = {
+    {"EIO", 1117, 1117}, {"ENOSPC", 112, 112}, {"EPIPE", 109, 232},
+    {"EBADF", 6, 6},     {"EINTR", 0, 0},      {"EAGAIN", 0, 0},
+};
+
+TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string prompt = kPromptLine;
+  for (const Connection setup :
+       {Connection::kPipeInFileOut, Connection::kFileInPipeOut, Connection::kTerminal}) {
+    const TypicalRun typical = TypicalRunFor(setup);
+    const std::string clean_out = prompt + typical.result_ending_at.back();
+
+    // The run without failures, and its reads and writes as strace sees them.
+    const std::string trace_path = TempFile("");
+    const Outcome clean = RunConnected(
+        setup, {strace, "-f", "-qq", "-o", trace_path, "-e", "trace=read,write", MEAN_BINARY},
+        typical.input);
+    std::ifstream trace(trace_path);
+    int reads = 0;
+    int writes = 0;
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find("read(") != std::string::npos) ++reads;
+      if (line.find("write(") != std::string::npos) ++writes;
+    }
+    unlink(trace_path.c_str());
+    if (reads == 0) GTEST_SKIP() << "strace cannot trace here: " << clean.err;
+    ASSERT_EQ(clean.status, 0) << NameOf(setup) << ": " << clean.err;
+    ASSERT_EQ(clean.out, clean_out) << NameOf(setup);
+    ASSERT_EQ(reads, typical.reads) << NameOf(setup) << ": the layout of the typical run";
+    ASSERT_EQ(writes, typical.writes) << NameOf(setup);
+
+    for (const InjectedError& error : kErrors) {
+      for (const bool reading : {true, false}) {
+        const int calls = reading ? typical.reads : typical.writes;
+        for (int n = 1; n <= calls; ++n) {
+          const std::string injection = std::string(reading ? "read" : "write") +
+                                        ":error=" + error.name + ":when=" + std::to_string(n);
+          SCOPED_TRACE(std::string(NameOf(setup)) + ", " + injection);
+          const Outcome r = RunConnected(
+              setup,
+              {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection, MEAN_BINARY},
+              typical.input);
+          ASSERT_FALSE(r.hung) << "the run did not end";
+          const int code = reading ? error.read_code : error.write_code;
+          std::string out;
+          int status = 1;
+          std::string err;
+          if (code == 0) {
+            // Retried: nothing changes.
+            out = clean_out;
+            status = 0;
+          } else if (reading && code == 109) {
+            // A broken pipe is the end of the input: the entry ends there.
+            out = prompt + typical.result_ending_at[static_cast<std::size_t>(n - 1)];
+            status = 0;
+          } else if (reading) {
+            // The result line is written once the entry has ended (the last
+            // read is the final pause).
+            out = n == calls ? clean_out : prompt;
+            err = IoReport(code);
+          } else {
+            // On a terminal each line is a write of its own; elsewhere both
+            // go out in one write at the end, and are lost with it.
+            out = setup == Connection::kTerminal && n == 2 ? prompt : "";
+            err = IoReport(code);
+          }
+          EXPECT_EQ(r.status, status);
+          EXPECT_EQ(r.out, out);
+          EXPECT_EQ(MaskAddress(r.err), err);
+        }
+      }
+    }
+  }
+}
+
+TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  const TypicalRun typical = TypicalRunFor(Connection::kPipeInFileOut);
+  // The device takes nothing of the output once: the write fails as on a
+  // full device, rather than being tried again.
+  const Outcome once = RunConnected(
+      Connection::kPipeInFileOut,
+      {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:retval=0:when=1", MEAN_BINARY},
+      typical.input);
+  ASSERT_FALSE(once.hung);
+  EXPECT_EQ(once.status, 1);
+  EXPECT_EQ(once.out, "");
+  EXPECT_EQ(MaskAddress(once.err), IoReport(112));
+  // A device that never takes anything (standard error included, so the
+  // report is lost too) still ends the run, as a failure.
+  const Outcome always = RunConnected(
+      Connection::kPipeInFileOut,
+      {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:retval=0:when=1+", MEAN_BINARY},
+      typical.input);
+  ASSERT_FALSE(always.hung) << "the write loops on a device that takes nothing";
+  EXPECT_EQ(always.status, 1);
+  EXPECT_EQ(always.out, "");
+}
+
+}  // namespace
