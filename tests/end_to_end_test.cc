@@ -252,7 +252,17 @@ std::vector<std::string> ReportLines(const std::string& report) {
   return lines;
 }
 
+// The sanitizers take the probe's deliberate faults as their own findings
+// and end the probe before its handler can report them.
+#if defined(MEAN_SANITIZE)
+#define SKIP_DELIBERATE_FAULTS() \
+  GTEST_SKIP() << "deliberate faults are the sanitizers' findings in this build"
+#else
+#define SKIP_DELIBERATE_FAULTS() static_cast<void>(0)
+#endif
+
 TEST(FaultReportTest, NullRead) {
+  SKIP_DELIBERATE_FAULTS();
   const RunResult r = RunProgram(FAULT_PROBE_BINARY, {"null-read"}, "");
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> lines = ReportLines(MaskAddress(r.err));
@@ -265,6 +275,7 @@ TEST(FaultReportTest, NullRead) {
 }
 
 TEST(FaultReportTest, ReadOnlyWrite) {
+  SKIP_DELIBERATE_FAULTS();
   const RunResult r = RunProgram(FAULT_PROBE_BINARY, {"read-only-write"}, "");
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> lines = ReportLines(MaskAddress(r.err));
@@ -286,6 +297,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.argument; }
 class FaultClassTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultClassTest, Reported) {
+  SKIP_DELIBERATE_FAULTS();
   const RunResult r = RunProgram(FAULT_PROBE_BINARY, {GetParam().argument}, "");
   EXPECT_EQ(MaskAddress(r.err), GetParam().report);
   EXPECT_EQ(r.status, 1);
