@@ -4,16 +4,36 @@
 
 #include <cstdint>
 
-// The code address of the place where it stands in the source.  Each use is
-// a label of its own, in the code of the function that holds it, so no two
-// uses share an address: a compiler may merge the calls to a raise that
-// follow, but not the addresses they pass.
+// The code address of the place where it stands in the source: the address
+// of an instruction of its own, emitted there, in the function that holds
+// it.  Each use is a separate instruction whose text carries a number of
+// its own, so no compiler can merge two uses into one; a compiler may merge
+// the calls to a raise that follow, but not the addresses they pass.
+#define MEAN_SITE_TEXT_OF(x) #x
+#define MEAN_SITE_TEXT(x) MEAN_SITE_TEXT_OF(x)
+#if defined(__x86_64__)
+#define MEAN_SITE_INSTRUCTION(n) "lea 0(%%rip), %0 # raise site " MEAN_SITE_TEXT(n)
+#elif defined(__i386__)
+#define MEAN_SITE_INSTRUCTION(n) "call 1f\n1: pop %0 # raise site " MEAN_SITE_TEXT(n)
+#elif defined(__aarch64__)
+#define MEAN_SITE_INSTRUCTION(n) "adr %0, . // raise site " MEAN_SITE_TEXT(n)
+#endif
+#if defined(MEAN_SITE_INSTRUCTION)
+#define MEAN_RAISE_SITE()                                          \
+  (__extension__({                                                 \
+    const void* mean_site;                                         \
+    __asm__(MEAN_SITE_INSTRUCTION(__COUNTER__) : "=r"(mean_site)); \
+    mean_site;                                                     \
+  }))
+#else
+// Elsewhere: the address of a label of its own.
 #define MEAN_RAISE_SITE()      \
   (__extension__({             \
     __label__ mean_site;       \
   mean_site:                   \
     __extension__&& mean_site; \
   }))
+#endif
 
 // EOverflow ("Floating point overflow"), reported at site.
 [[noreturn]] void RaiseOverflow(const void* site);
