@@ -101,6 +101,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetArithmetic();
   const Extended value = FromBits(bits);
 
+  // The steps behind the formatter, public too, on every argument: the
+  // scaling keeps an infinity or a NaN as it is and brings everything else
+  // to zero or from 1 to under 16; the digits are digits for every count.
+  const ScaledDecimal scaled = ScaleDecimal(Magnitude(value));
+  if (IsNan(value) || IsInfinite(value)) {
+    if (BitsOf(scaled.Scaled) != BitsOf(Magnitude(value)) && !IsNan(scaled.Scaled)) {
+      Finding("ScaleDecimal changed a special value", "");
+    }
+  } else if (scaled.Scaled != 0 && (scaled.Scaled < 1 || scaled.Scaled >= 16)) {
+    Finding("ScaleDecimal left the range from 1 to under 16", "");
+  } else {
+    DecimalDigits digits;
+    ProduceDigits(width, scaled.Scaled, &digits);
+    const std::int32_t count = width < 0 ? 0 : width > 256 ? 256 : width;
+    // With no digit asked for, the value rounds to whole tens: 16 gives 2.
+    if (digits.Carry < 0 || digits.Carry > (count == 0 ? 2 : 1)) {
+      Finding("ProduceDigits carried more than the value holds", "");
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (digits.Digits[i] < '0' || digits.Digits[i] > '9') {
+        Finding("ProduceDigits gave something else than a digit", "");
+      }
+    }
+  }
+
   const FixedText text = FormatFixed(value, width, decimals);
   char where[96];
   std::snprintf(where, sizeof where, "value %04X:%016llX width %d decimals %d", bits.SignExponent,
