@@ -530,6 +530,9 @@ TEST_F(MeanSystemCallTest, ReadsOf128AndOneWriteAtTheEnd) {
 }
 
 TEST_F(MeanSystemCallTest, PromptIsWrittenBeforeTheReport) {
+#if defined(MEAN_SANITIZE)
+  GTEST_SKIP() << "the sanitizers' run-time makes writes of its own";
+#endif
   const RunResult r = Trace("1e400\n");
   if (calls_.empty()) GTEST_SKIP() << "strace cannot trace here: " << r.err;
   EXPECT_EQ(r.status, 1);

@@ -202,6 +202,14 @@ Outcome RunConnected(Connection setup, const std::vector<std::string>& argv,
   return outcome;
 }
 
+// The sanitizers' run-time makes reads and writes of its own, so the calls
+// of a run can only be counted in the static executable.
+#if defined(MEAN_SANITIZE)
+constexpr bool kOwnCallsOnly = false;
+#else
+constexpr bool kOwnCallsOnly = true;
+#endif
+
 std::string FindStrace() {
   for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
     if (access(path, X_OK) == 0) return path;
@@ -261,6 +269,7 @@ constexpr InjectedError kErrors[] = {
 TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
   const std::string prompt = kPromptLine;
   for (const Connection setup :
        {Connection::kPipeInFileOut, Connection::kFileInPipeOut, Connection::kTerminal}) {
@@ -333,6 +342,7 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
 TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
   const TypicalRun typical = TypicalRunFor(Connection::kPipeInFileOut);
   // The device takes nothing of the output once: the write fails as on a
   // full device, rather than being tried again.
