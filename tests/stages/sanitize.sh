@@ -9,4 +9,6 @@ CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Release -DM
 cmake --build build-sanitize -j2
 export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-sanitize --output-on-failure -j2
+# The count guard's 2^31 lines (label long) take hours under the
+# sanitizers; the native stage runs it.
+ctest --test-dir build-sanitize --output-on-failure -j2 -LE long
