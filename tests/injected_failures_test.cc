@@ -292,12 +292,17 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
     if (reads == 0) GTEST_SKIP() << "strace cannot trace here: " << clean.err;
     ASSERT_EQ(clean.status, 0) << NameOf(setup) << ": " << clean.err;
     ASSERT_EQ(clean.out, clean_out) << NameOf(setup);
-    ASSERT_EQ(reads, typical.reads) << NameOf(setup) << ": the layout of the typical run";
+    // A regular file is read ahead in large blocks: its reads do not follow
+    // the lines, so only what holds for any read is checked there.
+    const bool read_ahead = setup == Connection::kFileInPipeOut;
+    if (!read_ahead) {
+      ASSERT_EQ(reads, typical.reads) << NameOf(setup) << ": the layout of the typical run";
+    }
     ASSERT_EQ(writes, typical.writes) << NameOf(setup);
 
     for (const InjectedError& error : kErrors) {
       for (const bool reading : {true, false}) {
-        const int calls = reading ? typical.reads : typical.writes;
+        const int calls = reading ? reads : typical.writes;
         for (int n = 1; n <= calls; ++n) {
           const std::string injection = std::string(reading ? "read" : "write") +
                                         ":error=" + error.name + ":when=" + std::to_string(n);
@@ -329,6 +334,25 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
             // go out in one write at the end, and are lost with it.
             out = setup == Connection::kTerminal && n == 2 ? prompt : "";
             err = IoReport(code);
+          }
+          if (reading && read_ahead && code != 0) {
+            // A failure reports the code and keeps what was written before
+            // it.  A failed read ahead is made again as a plain read, so the
+            // run goes on whole; the end of the input ends the entry early.
+            if (r.status == 1) {
+              EXPECT_EQ(MaskAddress(r.err), IoReport(code));
+              EXPECT_EQ(clean_out.compare(0, r.out.size(), r.out), 0) << r.out;
+              EXPECT_GE(r.out.size(), prompt.size());
+            } else {
+              EXPECT_EQ(r.status, 0);
+              EXPECT_EQ(r.err, "");
+              if (code == 109) {
+                EXPECT_EQ(r.out.compare(0, prompt.size(), prompt), 0) << r.out;
+              } else {
+                EXPECT_EQ(r.out, clean_out);
+              }
+            }
+            continue;
           }
           EXPECT_EQ(r.status, status);
           EXPECT_EQ(r.out, out);
