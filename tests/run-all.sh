@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  stages=(native windows soft-x86)
+  stages=(native windows soft-x86 aarch64)
 fi
 
 passed=0
