@@ -5,7 +5,8 @@
 # take hours.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user libgtest-dev python3
+tests/need-packages.sh cmake gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user libgtest-dev python3 \
+  binutils
 
 # The emulator must run a program of the target before anything is built.
 probe_dir=$(mktemp -d)
