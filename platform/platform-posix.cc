@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/aarch64_access.h"
 #include "platform/platform.h"
 #include "platform/posix_errors.h"
 
@@ -277,6 +278,45 @@ alignas(16) char fault_stack[64 * 1024];
 // A fault this close to the stack pointer is the stack running out.
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
+#if defined(__aarch64__)
+// The records after the registers in the fault context: a header of magic
+// and size, the end marked by magic 0; the syndrome record's magic, "ESR"
+// and 1, holds the exception syndrome of a data abort.
+constexpr std::uint32_t kSyndromeRecordMagic = 0x45535201;
+
+bool FindSyndrome(const mcontext_t& machine, std::uint64_t* syndrome) {
+  const unsigned char* records = machine.__reserved;
+  std::size_t at = 0;
+  while (at + 16 <= sizeof machine.__reserved) {
+    std::uint32_t magic = 0;
+    std::uint32_t size = 0;
+    std::memcpy(&magic, records + at, 4);
+    std::memcpy(&size, records + at + 4, 4);
+    if (magic == 0 || size < 8 || size > sizeof machine.__reserved - at) return false;
+    if (magic == kSyndromeRecordMagic && size >= 16) {
+      std::memcpy(syndrome, records + at + 8, 8);
+      return true;
+    }
+    at += size;
+  }
+  return false;
+}
+
+// 1 for a write, 0 for a read or an instruction fetch.
+std::uint32_t AccessOf(const mcontext_t& machine, std::uintptr_t accessed) {
+  std::uint64_t syndrome = 0;
+  if (FindSyndrome(machine, &syndrome)) {
+    return SyndromeIsDataAbort(syndrome) && SyndromeIsWrite(syndrome) ? 1 : 0;
+  }
+  // No syndrome: the faulting instruction tells, unless the fault came from
+  // fetching that very instruction.
+  if (accessed == machine.pc) return 0;
+  std::uint32_t instruction = 0;
+  std::memcpy(&instruction, reinterpret_cast<const void*>(machine.pc), sizeof instruction);
+  return InstructionWritesMemory(instruction) ? 1 : 0;
+}
+#endif
+
 std::uint32_t FaultCodeOf(int signal_number, int signal_code) {
   switch (signal_number) {
     case SIGSEGV:
@@ -321,6 +361,13 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
   fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_EIP]);
   const auto stack = static_cast<std::uintptr_t>(machine->gregs[REG_ESP]);
   fault.access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+#elif defined(__aarch64__)
+  const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+  fault.address = static_cast<std::uintptr_t>(machine.pc);
+  const auto stack = static_cast<std::uintptr_t>(machine.sp);
+  if (signal_number == SIGSEGV || signal_number == SIGBUS) {
+    fault.access = AccessOf(machine, fault.accessed);
+  }
 #else
   (void)context;
   const std::uintptr_t stack = 0;

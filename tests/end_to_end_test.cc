@@ -290,14 +290,29 @@ TEST(FaultReportTest, ReadOnlyWrite) {
 struct FaultCase {
   const char* argument;
   const char* report;
+  const char* not_here = nullptr;  // why this processor cannot commit the fault
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.argument; }
+
+#if defined(__aarch64__)
+constexpr const char* kNoDivideFault =
+    "an aarch64 integer division by zero gives 0 and raises no fault";
+#else
+constexpr const char* kNoDivideFault = nullptr;
+#endif
+#if defined(__i386__) || defined(__x86_64__)
+constexpr const char* kNoFloatFault = nullptr;
+#else
+constexpr const char* kNoFloatFault =
+    "the probe unmasks an x87 condition; floating-point traps are optional on this processor";
+#endif
 
 class FaultClassTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultClassTest, Reported) {
   SKIP_DELIBERATE_FAULTS();
+  if (GetParam().not_here != nullptr) GTEST_SKIP() << GetParam().not_here;
   const RunResult r = RunProgram(FAULT_PROBE_BINARY, {GetParam().argument}, "");
   EXPECT_EQ(MaskAddress(r.err), GetParam().report);
   EXPECT_EQ(r.status, 1);
@@ -307,13 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultClassTest,
     ::testing::Values(FaultCase{"divide",
                                 "Exception EDivByZero in module fault_probe at XXXXXXXX.\r\n"
-                                "Division by zero.\r\n\r\n"},
+                                "Division by zero.\r\n\r\n",
+                                kNoDivideFault},
                       FaultCase{"stack",
                                 "Exception EStackOverflow in module fault_probe at XXXXXXXX.\r\n"
                                 "Stack overflow.\r\n\r\n"},
                       FaultCase{"float-overflow",
                                 "Exception EOverflow in module fault_probe at XXXXXXXX.\r\n"
-                                "Floating point overflow.\r\n\r\n"},
+                                "Floating point overflow.\r\n\r\n",
+                                kNoFloatFault},
                       FaultCase{"out-of-memory",
                                 "Exception EOutOfMemory in module fault_probe at XXXXXXXX.\r\n"
                                 "Out of memory.\r\n\r\n"}),
@@ -406,7 +423,7 @@ void TerminalSession(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(slave);
@@ -437,7 +454,7 @@ void TerminalSession(const std::vector<std::string>& command) {
   close(master);
 }
 
-TEST(MeanTerminalTest, EachLineArrivesAtItsEnd) { TerminalSession({MEAN_BINARY}); }
+TEST(MeanTerminalTest, EachLineArrivesAtItsEnd) { TerminalSession(ProgramCommand(MEAN_BINARY)); }
 
 // ---------------------------------------------------------------------------
 // System calls seen by strace
@@ -462,6 +479,9 @@ std::string FindOnPath(const std::string& program) {
 class MeanSystemCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (UnderEmulation()) {
+      GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+    }
     strace_ = FindOnPath("strace");
     if (strace_.empty()) GTEST_SKIP() << "strace is not available";
     char path[] = "/tmp/mean_trace_XXXXXX";

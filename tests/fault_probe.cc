@@ -41,6 +41,7 @@ void CommitFault() {
   } else if (std::strcmp(fault_name, "stack") == 0) {
     Recurse(0);
   } else if (std::strcmp(fault_name, "float-overflow") == 0) {
+#if defined(__i386__) || defined(__x86_64__)
     // Unmask the x87 overflow condition, then overflow: the fault comes at
     // the next waiting floating-point instruction.
     const unsigned short control = 0x1377;
@@ -49,6 +50,7 @@ void CommitFault() {
     volatile long double product = huge * huge;
     asm volatile("fwait");
     (void)product;
+#endif
   } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
     // More than the address space holds.
     volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;

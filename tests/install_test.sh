@@ -5,8 +5,10 @@
 # installed program.
 #
 # Usage: tests/install_test.sh BUILD_DIR SOURCE_DIR
+# MEAN_EMULATOR, when set, is the command that runs a cross-built program.
 set -euo pipefail
 build=$1 source=$2
+read -r -a emulator <<<"${MEAN_EMULATOR:-}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -32,7 +34,7 @@ cmp "$source/doc/copyright" "$prefix/share/doc/mean/copyright" || fail "copyrigh
 [ "$(stat -c %a "$prefix/share/man/man1/mean.1")" = 644 ] || fail "manual page mode not 644"
 
 # The installed program runs the dialogue.
-printf '3\n-1\n\n' | "$prefix/bin/mean" >"$scratch/out"
+printf '3\n-1\n\n' | "${emulator[@]}" "$prefix/bin/mean" >"$scratch/out"
 printf 'ZADEJTE CISLA A UKONCETE ZAPORNYM\r\nari. prumer je     3.00 z 1 hodnot\r\n' >"$scratch/expected"
 cmp "$scratch/expected" "$scratch/out" || fail "installed program's output: $(od -c "$scratch/out")"
 

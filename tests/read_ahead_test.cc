@@ -73,8 +73,9 @@ std::vector<OffsetCase> Cases() {
   return cases;
 }
 
-// Runs the command with the descriptor as its standard input and standard
-// output on `output` (or /dev/null); returns its exit status.
+// Runs the command (a built program, through the emulator in a cross build)
+// with the descriptor as its standard input and standard output on `output`
+// (or /dev/null); returns its exit status.
 int RunOn(const std::vector<std::string>& command, int input, int output = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -83,10 +84,12 @@ int RunOn(const std::vector<std::string>& command, int input, int output = -1) {
     dup2(output >= 0 ? output : null, 1);
     dup2(null, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    std::vector<std::string> words = EmulatorCommand();
+    words.insert(words.end(), command.begin(), command.end());
     std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : words) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -206,6 +209,9 @@ TEST(ReadAheadTest, PipeIsReadInPiecesOf128) {
     }
   }
   if (strace.empty()) GTEST_SKIP() << "strace is not available";
+  if (UnderEmulation()) {
+    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  }
   char trace_path[] = "/tmp/mean_pipe_trace_XXXXXX";
   close(mkstemp(trace_path));
   const std::string input = Repeat("3\n", 500) + "-1\n\n" + kRest;

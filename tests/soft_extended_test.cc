@@ -74,7 +74,7 @@ u64 RandomSignificand(Random& random) {
 }
 
 // A canonical finite pattern: normal, subnormal or zero.
-SoftExtended RandomFinite(Random& random, int exponent_field) {
+[[maybe_unused]] SoftExtended RandomFinite(Random& random, int exponent_field) {
   const std::uint16_t sign = random.Below(2) != 0 ? 0x8000 : 0;
   u64 significand = RandomSignificand(random) | detail::kTopBit;
   if (exponent_field <= 0) {
@@ -86,7 +86,7 @@ SoftExtended RandomFinite(Random& random, int exponent_field) {
 
 // Exponent fields: anywhere, near the ends of the range, or near another
 // operand's (so that sums cancel and carry).
-int RandomExponentField(Random& random, int near) {
+[[maybe_unused]] int RandomExponentField(Random& random, int near) {
   switch (random.Below(4)) {
     case 0:
       return static_cast<int>(random.Below(0x7FFF));

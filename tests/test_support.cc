@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -101,6 +102,25 @@ std::string TempPath() {
 
 }  // namespace
 
+#ifndef MEAN_EMULATOR
+#define MEAN_EMULATOR ""
+#endif
+
+std::vector<std::string> EmulatorCommand() {
+  std::vector<std::string> words;
+  std::istringstream command(MEAN_EMULATOR);
+  for (std::string word; command >> word;) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> ProgramCommand(const std::string& binary,
+                                        const std::vector<std::string>& args) {
+  std::vector<std::string> command = EmulatorCommand();
+  command.push_back(binary);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& input, InputKind input_kind, OutputKind output_kind,
                      bool close_stderr) {
@@ -129,6 +149,7 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     out_pipe[0] = -1;
   }
 
+  const std::vector<std::string> command = ProgramCommand(binary, args);
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
@@ -174,10 +195,9 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     if (close_stderr) close(2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 

@@ -65,6 +65,18 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
 };
 
+// The emulator's words that start a built program in a cross build (the
+// build's CMAKE_CROSSCOMPILING_EMULATOR); empty in a native build.
+std::vector<std::string> EmulatorCommand();
+inline bool UnderEmulation() { return !EmulatorCommand().empty(); }
+
+// The command line that starts a built program with its arguments: the
+// emulator's words first in a cross build.
+std::vector<std::string> ProgramCommand(const std::string& binary,
+                                        const std::vector<std::string>& args = {});
+
+// Runs a built program (through the emulator in a cross build) with its
+// standard input and output as asked; standard error goes to a pipe.
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& input, InputKind input_kind = InputKind::kPipe,
                      OutputKind output_kind = OutputKind::kPipe, bool close_stderr = false);
