@@ -270,6 +270,9 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
+  if (UnderEmulation()) {
+    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  }
   const std::string prompt = kPromptLine;
   for (const Connection setup :
        {Connection::kPipeInFileOut, Connection::kFileInPipeOut, Connection::kTerminal}) {
@@ -367,6 +370,9 @@ TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
   if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
+  if (UnderEmulation()) {
+    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  }
   const TypicalRun typical = TypicalRunFor(Connection::kPipeInFileOut);
   // The device takes nothing of the output once: the write fails as on a
   // full device, rather than being tried again.
