@@ -1,5 +1,8 @@
 #include "console/console_input.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "console/io_status.h"
 #include "console/text_to_real.h"
 
@@ -55,6 +58,30 @@ inline int NextByte(TConsoleStream& stream) {
   return byte;
 }
 
+// The end of the run of token bytes (above 0x20) that starts at `at`, or
+// `limit` when the run reaches it.  Where the machine allows, eight bytes
+// are looked at in one step; bytes past the valid ones may be looked at, as
+// long as they lie in the buffer, and the result never passes `limit`.
+std::int32_t RunEnd(const unsigned char* buffer, std::int32_t at, std::int32_t limit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    for (; at < limit && at + 8 <= kStreamBufferSize; at += 8) {
+      std::uint64_t word;
+      __builtin_memcpy(&word, buffer + at, sizeof word);
+      // The high bit of the first byte of 0x20 or below is exact; bytes
+      // above it may be marked too, and are not looked at.
+      const std::uint64_t blanks = (word - kOnes * 0x21) & ~word & (kOnes * 0x80);
+      if (blanks != 0) {
+        at += std::countr_zero(blanks) / 8;
+        return at < limit ? at : limit;
+      }
+    }
+    if (at >= limit) return limit;
+  }
+  while (at < limit && buffer[at] > 0x20) ++at;
+  return at;
+}
+
 // Whether a token's bytes are text that a number can be made of.  With code
 // pages the token is read as text of the ANSI code page, and a character
 // outside ASCII makes it invalid; without them every byte is taken as it
@@ -102,8 +129,8 @@ Extended ReadNumberSlowly(TConsoleStream& stream) {
     const std::int32_t end = stream.End;
     const std::int32_t limit =
         end - at > kTokenCapacity - length ? at + kTokenCapacity - length : end;
-    std::int32_t stop = at;
-    while (stop < limit && buffer[stop] > 0x20) ++stop;
+    const std::int32_t stop = RunEnd(buffer, at, limit);
+    // At most 64 bytes: one small copy, however long the run.
     __builtin_memcpy(token + length, buffer + at, static_cast<std::size_t>(stop - at));
     length += stop - at;
     stream.Position = stop;

@@ -37,20 +37,31 @@ __attribute__((always_inline)) inline Extended ReadNumber(TConsoleStream& stream
     std::int32_t start = stream.Position;
     const std::int32_t end = stream.End;
     while (start < end && buffer[start] <= 0x20) {
-      if (buffer[start] == kEndOfInputByte) return ReadNumberSlowly(stream);
+      if (buffer[start] == kEndOfInputByte) break;
       ++start;
     }
-    if (__builtin_expect(start < end, 1)) {
+    // The blanks are taken whatever follows them; a 0x1A byte stays.
+    stream.Position = start;
+    if (__builtin_expect(start < end && buffer[start] != kEndOfInputByte, 1)) {
       const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
       const char* const text = reinterpret_cast<const char*>(buffer);
       const NumberScan scan = ScanNumber(text + start, text + limit);
       // The token ends at the first blank (or 0x1A), which stays in the
       // stream.
-      const std::int32_t stop = static_cast<std::int32_t>(scan.Stop - text);
+      std::int32_t stop = static_cast<std::int32_t>(scan.Stop - text);
       if (__builtin_expect(stop < limit && buffer[stop] <= 0x20, 1)) {
         stream.Position = stop;
         stream.NoToken = false;
         if (__builtin_expect(scan.Complete, 1)) return NumberValue(scan);
+        IoStatus = kIoInvalidNumber;
+        return scan.Digits;
+      }
+      // Bytes that do not fit the syntax: the token is invalid, and it is
+      // settled here when its end lies in the buffer too.
+      while (stop < limit && buffer[stop] > 0x20) ++stop;
+      if (stop < limit) {
+        stream.Position = stop;
+        stream.NoToken = false;
         IoStatus = kIoInvalidNumber;
         return scan.Digits;
       }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,55 @@ TEST_F(ConsoleInputTest, InvalidTokenIsConsumed) {
   EXPECT_EQ(ReadNumber(stream), 7.0L);
   EXPECT_EQ(IoStatus, 0);
 }
+
+// Tokens give the same values and statuses, and the stream goes on the same
+// way, whether they lie whole in the buffer after an earlier line or come one
+// byte per read.
+class TokenPlacementTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  struct Reading {
+    ExtendedBits value;
+    std::int32_t status;
+    bool no_token;
+    friend bool operator==(const Reading&, const Reading&) = default;
+  };
+
+  // Every ReadNumber after the first line, up to the end of the input.
+  static std::vector<Reading> ReadAfterAFirstLine(std::deque<FakePlatform::ReadAnswer> reads) {
+    FakePlatform fake;
+    fake.reads = std::move(reads);
+    TConsoleStream stream{fake};
+    IoStatus = 0;
+    ReadNumber(stream);
+    SkipLine(stream);
+    std::vector<Reading> readings;
+    for (int i = 0; i < 10; ++i) {
+      const ExtendedBits value = BitsOf(ReadNumber(stream));
+      readings.push_back({value, TakeIoStatus(), stream.NoToken});
+      if (stream.NoToken) break;
+    }
+    return readings;
+  }
+};
+
+TEST_P(TokenPlacementTest, SameResultInTheBufferAndByteByByte) {
+  const std::string text = std::string("0\n") + GetParam() + "\n7\n";
+  const std::vector<Reading> whole = ReadAfterAFirstLine({{text}});
+  std::deque<FakePlatform::ReadAnswer> bytes;
+  for (char c : text) bytes.push_back({std::string(1, c)});
+  const std::vector<Reading> split = ReadAfterAFirstLine(std::move(bytes));
+  EXPECT_TRUE(whole == split);
+  ASSERT_GE(whole.size(), 2u);
+  EXPECT_EQ(whole[whole.size() - 2].value, BitsOf(7.0L)) << "the line after the token";
+  EXPECT_TRUE(whole.back().no_token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, TokenPlacementTest,
+    ::testing::Values("12.5", "  48625.556588464205561", "abc", "12x", "1e", "1e+", "-", "+",
+                      "12x4 5", "abc def", "1.5e3x", "0x10", "1,5",
+                      "1234567890123456789012345678901234567890123456789012345678901234x",
+                      "12345678901234567890123456789012345678901234567890123456789012345 8"));
 
 TEST_F(ConsoleInputTest, EndOfInputByteEndsTheInputForGood) {
   fake.reads = {{"12\x1A"}, {"99\n"}};
