@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/power_of_ten.h"
+#include "core/raise.h"
 #include "core/real.h"
 
 // Converts the text (length characters) to *value.  Returns 0 when the whole
@@ -58,8 +59,20 @@ __attribute__((always_inline)) inline const char* TakeExactDigits(const char* p,
 }
 
 // Takes the digits from p on, each step rounded in Extended; returns the
-// first character that is not a digit.
-const char* TakeRoundedDigits(const char* p, const char* end, Extended& mantissa);
+// first character that is not a digit.  Kept inline: the value stays in the
+// arithmetic unit's registers instead of going through memory.
+__attribute__((always_inline)) inline const char* TakeRoundedDigits(const char* p, const char* end,
+                                                                    Extended& mantissa) {
+  Extended m = mantissa;
+  for (; p < end && IsDigit(*p); ++p) {
+    // A token holds at most 64 digits, far inside the range; a longer text
+    // whose digits alone pass the range overflows here.
+    m = CheckedMultiply(m, 10, MEAN_RAISE_SITE());
+    m = m + (*p - '0');
+  }
+  mantissa = m;
+  return p;
+}
 
 }  // namespace number_scan
 
