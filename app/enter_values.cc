@@ -29,8 +29,7 @@ void EnterValues(double& mean, std::int32_t& count) {
     SkipLine(ConsoleInput);
     const std::int32_t status = TakeIoStatus();
     if (status == 0 && value >= 0) {
-      sum =
-          StoreDouble(static_cast<Extended>(sum) + static_cast<Extended>(value), MEAN_RAISE_SITE());
+      sum = StoreDoubleSum(sum, value, MEAN_RAISE_SITE());
       if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
       ++count;
     }

@@ -23,6 +23,7 @@ constexpr int BinaryExponent(Extended x) { return x.BinaryExponent(); }
 constexpr Extended RoundToInteger(Extended x) { return x.RoundToInteger(); }
 constexpr std::uint64_t ToUnsigned(Extended x) { return x.ToUnsigned(); }
 constexpr double ToDouble(Extended x) { return x.ToDouble(); }
+inline double SumOfDoubles(double a, double b) { return SoftExtended::SumOfDoubles(a, b); }
 
 constexpr ExtendedBits BitsOf(Extended x) {
   return ExtendedBits{x.SignExponentField(), x.SignificandField()};

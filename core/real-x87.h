@@ -47,6 +47,10 @@ inline double ToDouble(Extended x) {
 inline double ToDouble(Extended x) { return static_cast<double>(x); }
 #endif
 
+inline double SumOfDoubles(double a, double b) {
+  return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
+}
+
 ExtendedBits BitsOf(Extended x);
 Extended FromBits(ExtendedBits bits);
 

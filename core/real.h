@@ -54,6 +54,8 @@ struct ExtendedBits {
 //   std::uint64_t ToUnsigned(Extended x)         x an integer, 0 <= x < 2^64
 //   double ToDouble(Extended)                    rounded to nearest, ties to
 //       even; overflow gives an infinity
+//   double SumOfDoubles(double a, double b)      ToDouble(Extended(a) +
+//       Extended(b)): the sum rounded to the 64-bit significand, then stored
 //   ExtendedBits BitsOf(Extended), Extended FromBits(ExtendedBits)
 //       the 80 bits of the format, for tests and for arbitrary patterns
 //   void ResetArithmetic()                       clears pending conditions
@@ -66,6 +68,17 @@ struct ExtendedBits {
 __attribute__((always_inline)) inline double StoreDouble(Extended value, const void* site) {
   const double stored = ToDouble(value);
   if (__builtin_expect(std::isinf(stored) && !IsInfinite(value), 0)) RaiseOverflow(site);
+  return stored;
+}
+
+// The sum of two Doubles computed as an Extended and stored into a Double;
+// a finite sum whose store passes the largest finite Double raises
+// EOverflow at site, as StoreDouble does.
+__attribute__((always_inline)) inline double StoreDoubleSum(double a, double b, const void* site) {
+  const double stored = SumOfDoubles(a, b);
+  if (__builtin_expect(std::isinf(stored) && !std::isinf(a) && !std::isinf(b), 0)) {
+    RaiseOverflow(site);
+  }
   return stored;
 }
 

@@ -17,11 +17,13 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 
 namespace soft_extended_detail {
 
@@ -318,6 +320,38 @@ class SoftExtended {
     return std::bit_cast<double>(sign | (static_cast<u64>(r.BiasedExponent) << 52) | fraction);
   }
 
+  // The sum of two Doubles computed as an Extended and rounded to a Double:
+  // the same bits as (SoftExtended(a) + SoftExtended(b)).ToDouble(), most
+  // often found with the machine's own Double addition.  Rounding the exact
+  // sum to 64 bits first changes the Double it rounds to only when the
+  // 64-bit value falls on the midpoint between two Doubles; the exact error
+  // of the Double sum tells when that cannot happen.
+  static double SumOfDoubles(double a, double b) {
+    if constexpr (kExactDoubles) {
+      const double s = a + b;
+      const double magnitude = s < 0 ? -s : s;
+      // Normal, away from both ends of the range: the gap below is exact
+      // and its fraction below is no subnormal.
+      if (magnitude >= 0x1p-1000 && magnitude < 0x1p1023) {
+        // a + b = s + error, exactly.
+        const double b_part = s - a;
+        const double error = (a - (s - b_part)) + (b - b_part);
+        if (error == 0) return s;
+        // The gap from s to the Double next to it on the error's side.
+        const u64 bits = std::bit_cast<u64>(magnitude);
+        const bool away = (error > 0) == (s > 0);
+        const double next = std::bit_cast<double>(away ? bits + 1 : bits - 1);
+        const double gap = away ? next - magnitude : magnitude - next;
+        // The 64-bit rounding moves the sum by at most gap / 2^12, so it
+        // lands on the midpoint only with an error within gap / 2^10 of
+        // gap / 2.
+        const double size = error < 0 ? -error : error;
+        if (size < gap * 0x1.ffp-2) return s;
+      }
+    }
+    return (SoftExtended(a) + SoftExtended(b)).ToDouble();
+  }
+
   friend constexpr SoftExtended operator-(SoftExtended x) {
     x.sign_exponent_ ^= 0x8000;
     return x;
@@ -358,6 +392,12 @@ class SoftExtended {
 
  private:
   static constexpr u64 kTopBit = soft_extended_detail::kTopBit;
+  // Whether the machine's Doubles add exactly as IEEE 754 binary64 says,
+  // to nearest, with no wider intermediate.
+  static constexpr bool kExactDoubles =
+      std::numeric_limits<double>::is_iec559 &&
+      std::numeric_limits<double>::round_style == std::round_to_nearest && FLT_EVAL_METHOD == 0;
+
   static constexpr i32 kBias = 16383;
 
   // A finite non-zero value as significand * 2^(Exponent - 63), the

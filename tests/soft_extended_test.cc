@@ -369,6 +369,55 @@ TEST_F(SoftExtendedVsX87Test, ConversionsFromDoubleAndIntegers) {
   }
 }
 
+// The sum of two Doubles, rounded to 64 bits and then to a Double: random
+// pairs, pairs from the whole range, and sums that fall on, next to and near
+// the midpoint between two Doubles, where the two roundings can differ.
+TEST_F(SoftExtendedVsX87Test, SumOfDoubles) {
+  Random random(0x50D0);
+  auto check = [&](double a, double b) {
+    // A NaN never reaches a sum of Doubles; with one, what the x87 unit gives
+    // depends on whether the compiler widened the Double before the add.
+    if (std::isnan(a) || std::isnan(b)) return;
+    const double hard = static_cast<double>(static_cast<Hard>(a) +
+                                            static_cast<Hard>(b));  // stored: rounded once more
+    const double soft = SoftExtended::SumOfDoubles(a, b);
+    if (std::bit_cast<u64>(soft) != std::bit_cast<u64>(hard)) {
+      std::ostringstream why;
+      why << std::hexfloat << "sum of " << a << " and " << b << ": " << soft << " instead of "
+          << hard;
+      Note(why.str());
+    }
+  };
+  const long cases = CaseCount();
+  for (long i = 0; i < cases; ++i) {
+    // Any two Doubles, and two of nearby sizes.
+    check(std::bit_cast<double>(random.Next()), std::bit_cast<double>(random.Next()));
+    const double a = std::ldexp(static_cast<double>(random.Next() >> 11),
+                                static_cast<int>(random.Below(2100)) - 1100);
+    const double near = std::ldexp(static_cast<double>(random.Next() >> 11),
+                                   std::ilogb(a) - 52 - static_cast<int>(random.Below(70)));
+    check(a, near);
+    check(a, -near);
+    check(-a, near);
+    // Half the last place of a, and that moved by a small part of a place.
+    const double place = std::ldexp(1.0, std::ilogb(a) - 52);
+    const int m = 1 + static_cast<int>(random.Below(52));
+    for (const double off : {0.0, std::ldexp(place, -m), -std::ldexp(place, -m)}) {
+      check(a, place / 2 + off);
+      check(a, -(place / 2 + off));
+      check(a, place / 4 + off);  // half the place below a power of two
+      check(a, -(place / 4 + off));
+    }
+  }
+  // The ends of the range.
+  for (const double a : {DBL_MAX, -DBL_MAX, DBL_MIN, 0x1p-1000, 0x1p1023, 0.0, -0.0, HUGE_VAL}) {
+    for (const double b : {DBL_MAX, DBL_MIN, 0x1p970, 0x1p969, 0x1p-1074, 0.0, -0.0, -HUGE_VAL}) {
+      check(a, b);
+      check(a, -b);
+    }
+  }
+}
+
 // Integers near 2^63 and 2^64 and values a little off them: the rounding
 // to an integer and the unsigned conversion.
 TEST_F(SoftExtendedVsX87Test, IntegersNearTheTopOfUnsigned) {
