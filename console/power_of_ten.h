@@ -1,6 +1,8 @@
 // Scaling by a power of ten, shared by number reading and number writing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/real.h"
@@ -75,6 +77,17 @@ constexpr Extended kLargePowers[] = {
     MakeExtended(0xAE3511626ED559F0, 15244),  // 1e4608
 };
 
+// The same powers made ready to divide by.
+template <std::size_t N>
+constexpr std::array<Divisor, N> Divisors(const Extended (&powers)[N]) {
+  std::array<Divisor, N> divisors{};
+  for (std::size_t i = 0; i < N; ++i) divisors[i] = PrepareDivisor(powers[i]);
+  return divisors;
+}
+constexpr auto kSmallDivisors = Divisors(kSmallPowers);
+constexpr auto kMediumDivisors = Divisors(kMediumPowers);
+constexpr auto kLargeDivisors = Divisors(kLargePowers);
+
 constexpr std::int32_t kScaleLimit = 5120;
 
 }  // namespace power_of_ten
@@ -97,10 +110,10 @@ __attribute__((always_inline)) inline Extended ScaleByPowerOfTen(Extended value,
   // Division by powers of one and more cannot overflow; a quotient below the
   // smallest normal value becomes subnormal or zero.
   const int m = -exponent;
-  value = value / kSmallPowers[m % 32];
+  value = DivideBy(value, kSmallDivisors[m % 32]);
   if (__builtin_expect(m >= 32, 0)) {
-    if ((m / 32) % 16 != 0) value = value / kMediumPowers[(m / 32) % 16];
-    if (m / 512 != 0) value = value / kLargePowers[m / 512];
+    if ((m / 32) % 16 != 0) value = DivideBy(value, kMediumDivisors[(m / 32) % 16]);
+    if (m / 512 != 0) value = DivideBy(value, kLargeDivisors[m / 512]);
   }
   return value;
 }

@@ -23,6 +23,9 @@ constexpr int BinaryExponent(Extended x) { return x.BinaryExponent(); }
 constexpr Extended RoundToInteger(Extended x) { return x.RoundToInteger(); }
 constexpr std::uint64_t ToUnsigned(Extended x) { return x.ToUnsigned(); }
 constexpr double ToDouble(Extended x) { return x.ToDouble(); }
+using Divisor = SoftExtended::Divisor;
+constexpr Divisor PrepareDivisor(Extended d) { return SoftExtended::Prepare(d); }
+constexpr Extended DivideBy(Extended a, const Divisor& d) { return SoftExtended::DivideBy(a, d); }
 inline double SumOfDoubles(double a, double b) { return SoftExtended::SumOfDoubles(a, b); }
 
 constexpr ExtendedBits BitsOf(Extended x) {

@@ -47,6 +47,12 @@ inline double ToDouble(Extended x) {
 inline double ToDouble(Extended x) { return static_cast<double>(x); }
 #endif
 
+struct Divisor {
+  Extended Value = 0;
+};
+constexpr Divisor PrepareDivisor(Extended d) { return Divisor{d}; }
+inline Extended DivideBy(Extended a, const Divisor& d) { return a / d.Value; }
+
 inline double SumOfDoubles(double a, double b) {
   return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
 }

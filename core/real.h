@@ -54,6 +54,9 @@ struct ExtendedBits {
 //   std::uint64_t ToUnsigned(Extended x)         x an integer, 0 <= x < 2^64
 //   double ToDouble(Extended)                    rounded to nearest, ties to
 //       even; overflow gives an infinity
+//   Divisor PrepareDivisor(Extended d)           d (finite, not zero) made
+//       ready to divide by, at compile time; Extended DivideBy(Extended a,
+//       const Divisor& d) is then a / d, the same bits
 //   double SumOfDoubles(double a, double b)      ToDouble(Extended(a) +
 //       Extended(b)): the sum rounded to the 64-bit significand, then stored
 //   ExtendedBits BitsOf(Extended), Extended FromBits(ExtendedBits)

@@ -105,6 +105,34 @@ constexpr u64 DivideWide(u64 high, u64 low, u64 divisor, u64* remainder) {
 }
 #endif
 
+// The reciprocal of a divisor whose bit 63 is set: floor((2^128 - 1) /
+// divisor) - 2^64.  With it DivideByReciprocal needs no division.
+constexpr u64 ReciprocalOf(u64 divisor) {
+  u64 remainder = 0;
+  return DivideWide(~divisor, ~u64{0}, divisor, &remainder);
+}
+
+// (high:low) / divisor for high < divisor and divisor's bit 63 set, through
+// its reciprocal: two products and at most two corrections (Moller and
+// Granlund, division by invariant integers).  The quotient, and the
+// remainder in *remainder.
+constexpr u64 DivideByReciprocal(u64 high, u64 low, u64 divisor, u64 reciprocal, u64* remainder) {
+  const Wide estimate = MultiplyWide(reciprocal, high);
+  u64 fraction = estimate.Low + low;
+  u64 quotient = estimate.High + high + (fraction < low) + 1;
+  u64 rest = low - quotient * divisor;
+  if (rest > fraction) {
+    --quotient;
+    rest += divisor;
+  }
+  if (rest >= divisor) {
+    ++quotient;
+    rest -= divisor;
+  }
+  *remainder = rest;
+  return quotient;
+}
+
 // (significand:extra) shifted right by count >= 1; every bit shifted out of
 // the extra word is kept as its lowest bit (sticky).
 constexpr void ShiftRightJam(u64& significand, u64& extra, i32 count) {
@@ -352,6 +380,15 @@ class SoftExtended {
     return (SoftExtended(a) + SoftExtended(b)).ToDouble();
   }
 
+  // A divisor known in advance, a finite non-zero value, with the
+  // reciprocal of its normalized significand.
+  struct Divisor;
+  static constexpr Divisor Prepare(SoftExtended d);
+
+  // a / d.Value, the same bits as Divide; a finite non-zero a is divided
+  // through the reciprocal.
+  static constexpr SoftExtended DivideBy(SoftExtended a, const Divisor& d);
+
   friend constexpr SoftExtended operator-(SoftExtended x) {
     x.sign_exponent_ ^= 0x8000;
     return x;
@@ -587,14 +624,16 @@ class SoftExtended {
       quotient = soft_extended_detail::DivideWide(x.Significand, 0, y.Significand, &remainder);
       --exponent;
     }
-    // Only the remainder's place against half the divisor matters below the
-    // quotient: above, at or below the half, or nothing at all.
-    u64 extra = 0;
-    if (remainder != 0) {
-      const u64 rest = y.Significand - remainder;
-      extra = remainder > rest ? kTopBit | 1 : remainder == rest ? kTopBit : 1;
-    }
-    return RoundAndPack(negative, exponent, quotient, extra);
+    return RoundAndPack(negative, exponent, quotient, RemainderPlace(remainder, y.Significand));
+  }
+
+  // What a division's remainder makes of the bits below the quotient: only
+  // its place against half the divisor matters (above, at or below the
+  // half, or nothing at all).
+  static constexpr u64 RemainderPlace(u64 remainder, u64 divisor) {
+    if (remainder == 0) return 0;
+    const u64 rest = divisor - remainder;
+    return remainder > rest ? kTopBit | 1 : remainder == rest ? kTopBit : 1;
   }
 
   static constexpr SoftExtended WithSign(SoftExtended x, bool negative) {
@@ -606,3 +645,33 @@ class SoftExtended {
   u64 significand_ = 0;
   std::uint16_t sign_exponent_ = 0;
 };
+
+struct SoftExtended::Divisor {
+  SoftExtended Value;
+  u64 Significand = 0;
+  i32 Exponent = 0;
+  u64 Reciprocal = 0;
+};
+
+constexpr SoftExtended::Divisor SoftExtended::Prepare(SoftExtended d) {
+  const Unpacked u = d.Unpack();
+  return Divisor{d, u.Significand, u.Exponent, soft_extended_detail::ReciprocalOf(u.Significand)};
+}
+
+constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& d) {
+  if (a.IsSpecial() || a.IsZero()) return Divide(a, d.Value);
+  const Unpacked x = a.Unpack();
+  i32 exponent = x.Exponent - d.Exponent;
+  u64 high = x.Significand, low = 0;
+  if (x.Significand >= d.Significand) {
+    high = x.Significand >> 1;
+    low = x.Significand << 63;
+  } else {
+    --exponent;
+  }
+  u64 remainder = 0;
+  const u64 quotient =
+      soft_extended_detail::DivideByReciprocal(high, low, d.Significand, d.Reciprocal, &remainder);
+  return RoundAndPack(a.Sign() != d.Value.Sign(), exponent, quotient,
+                      RemainderPlace(remainder, d.Significand));
+}

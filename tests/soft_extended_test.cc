@@ -452,6 +452,14 @@ TEST(WideArithmeticTest, PortableFormsAgreeWithTheCompilers) {
                        0xFFFFFFFF00000000u,
                        0x00000000FFFFFFFFu + 1};
   const auto check = [&differences](u64 a, u64 b, u64 high) {
+    if ((b & detail::kTopBit) != 0 && high < b) {
+      u64 r1 = 0, r2 = 0;
+      const u64 q1 = detail::DivideByReciprocal(high, a, b, detail::ReciprocalOf(b), &r1);
+      const u64 q2 = detail::DivideWide(high, a, b, &r2);
+      if ((q1 != q2 || r1 != r2) && ++differences <= 20) {
+        ADD_FAILURE() << "divide by reciprocal " << high << ":" << a << " by " << b;
+      }
+    }
     const detail::Wide p = detail::MultiplyWidePortable(a, b);
     const detail::Wide q = detail::MultiplyWide(a, b);
     if (p.High != q.High || p.Low != q.Low) {
@@ -478,9 +486,57 @@ TEST(WideArithmeticTest, PortableFormsAgreeWithTheCompilers) {
     const u64 b = RandomSignificand(random) >> random.Below(64);
     check(a, b, b == 0 ? 0 : random.Next() % b);
     check(a, b | detail::kTopBit, b);
+    check(a, b | detail::kTopBit, (b | detail::kTopBit) - 1 - random.Below(3));
   }
   EXPECT_EQ(differences, 0);
 }
 #endif
+
+// Division by a prepared divisor gives the bits of the plain division: the
+// power tables and random divisors, against every kind of dividend.
+TEST(SoftExtendedDivisorTest, SameBitsAsThePlainDivision) {
+  Random random(0xD1715);
+  std::vector<SoftExtended> divisors;
+  const auto add = [&divisors](Extended power) {
+    divisors.push_back(
+        SoftExtended::FromFields(BitsOf(power).SignExponent, BitsOf(power).Significand));
+  };
+  for (int i = 0; i < 32; ++i) add(SmallPowerOfTen(i));
+  for (int k = 1; k < 16; ++k) add(MediumPowerOfTen(k));
+  for (int j = 1; j < 10; ++j) add(LargePowerOfTen(j));
+  for (int i = 0; i < 40; ++i) {
+    divisors.push_back(RandomFinite(random, static_cast<int>(random.Below(0x7FFE)) + 1));
+  }
+  divisors.push_back(SoftExtended::FromFields(0, 1));             // the least subnormal
+  divisors.push_back(SoftExtended::FromFields(0x8001, ~u64{0}));  // negative, all ones
+  const long cases = CaseCount() / 10 + 1;
+  int differences = 0;
+  for (const SoftExtended d : divisors) {
+    const SoftExtended::Divisor prepared = SoftExtended::Prepare(d);
+    std::vector<SoftExtended> dividends = {SoftExtended(0),
+                                           -SoftExtended(0),
+                                           SoftExtended(1),
+                                           SoftExtended::Infinity(),
+                                           SoftExtended::Indefinite(),
+                                           SoftExtended::FromFields(0, 3),
+                                           SoftExtended::FromFields(0x7FFE, ~u64{0})};
+    for (long i = 0; i < cases; ++i) {
+      const SoftExtended a =
+          RandomFinite(random, RandomExponentField(random, d.SignExponentField() & 0x7FFF));
+      dividends.push_back(random.Below(2) != 0 ? a : -a);
+    }
+    for (const SoftExtended a : dividends) {
+      const SoftExtended want = a / d, got = SoftExtended::DivideBy(a, prepared);
+      if ((got.SignExponentField() != want.SignExponentField() ||
+           got.SignificandField() != want.SignificandField()) &&
+          ++differences <= 20) {
+        ADD_FAILURE() << std::hex << "divide " << a.SignExponentField() << ':'
+                      << a.SignificandField() << " by " << d.SignExponentField() << ':'
+                      << d.SignificandField();
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
 
 }  // namespace
