@@ -49,7 +49,8 @@ for check in "${checks[@]}"; do
       ;;
     lines)
       for lines in 1000000 100000000; do
-        { yes 1.5 | head -n $lines; printf -- '-1\n\n'; } |
+        # yes ends on a broken pipe once head has its lines.
+        { yes 1.5 | head -n $lines || true; printf -- '-1\n\n'; } |
           /usr/bin/time -f %M -o "$tmp/rss-$lines" "$mean" >"$tmp/out"
         echo "$lines lines: peak RSS $(cat "$tmp/rss-$lines") KiB; $(tail -1 "$tmp/out")"
       done
