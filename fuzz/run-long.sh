@@ -20,9 +20,12 @@ total=0
 for harness in token_fuzzer format_fuzzer run_fuzzer; do
   mkdir -p "$work/$harness"
   log=$work/$harness.log
+  # A token holds at most 64 bytes: longer token inputs only slow the search.
+  max_len=4096
+  [ "$harness" = token_fuzzer ] && max_len=256
   echo "--- $harness for $seconds s"
   (cd "$work" && ASAN_OPTIONS=abort_on_error=1 \
-    "$build/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=$max_len -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "$harness" "$root/fuzz/corpus/$harness") >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
