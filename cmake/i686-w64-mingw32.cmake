@@ -1,13 +1,5 @@
 # Cross-builds the 32-bit Windows mean.exe with mingw-w64:
 #   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MEAN_MINGW_TRIPLE i686-w64-mingw32)
-# The win32 thread model: the program needs no POSIX threads library.
-find_program(CMAKE_CXX_COMPILER NAMES ${MEAN_MINGW_TRIPLE}-g++-win32 ${MEAN_MINGW_TRIPLE}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${MEAN_MINGW_TRIPLE}-windres REQUIRED)
-set(CMAKE_FIND_ROOT_PATH /usr/${MEAN_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -419,12 +419,7 @@ void TerminalSession(const std::vector<std::string>& command) {
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(err_pipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecInChild(command);
   }
   close(slave);
   close(err_pipe[1]);

@@ -127,12 +127,7 @@ Outcome RunConnected(Connection setup, const std::vector<std::string>& argv,
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_pipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    ExecInChild(argv);
   }
   close(err_pipe[1]);
   close(in_fd);

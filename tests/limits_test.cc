@@ -32,13 +32,7 @@ PipedRun RunFedInPieces(const std::string& input, std::size_t piece, useconds_t 
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    const std::vector<std::string> command = ProgramCommand(MEAN_BINARY, {});
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecInChild(ProgramCommand(MEAN_BINARY, {}));
   }
   close(in_pipe[0]);
   close(out_pipe[1]);

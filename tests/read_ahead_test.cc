@@ -83,14 +83,9 @@ int RunOn(const std::vector<std::string>& command, int input, int output = -1) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(output >= 0 ? output : null, 1);
     dup2(null, 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
     std::vector<std::string> words = EmulatorCommand();
     words.insert(words.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& a : words) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecInChild(words);
   }
   int status = 0;
   waitpid(pid, &status, 0);

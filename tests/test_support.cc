@@ -121,6 +121,15 @@ std::vector<std::string> ProgramCommand(const std::string& binary,
   return command;
 }
 
+void ExecInChild(const std::vector<std::string>& command) {
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& input, InputKind input_kind, OutputKind output_kind,
                      bool close_stderr) {
@@ -193,12 +202,7 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     close(err_pipe[0]);
     close(err_pipe[1]);
     if (close_stderr) close(2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecInChild(command);
   }
 
   close(err_pipe[1]);

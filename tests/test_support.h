@@ -75,6 +75,11 @@ inline bool UnderEmulation() { return !EmulatorCommand().empty(); }
 std::vector<std::string> ProgramCommand(const std::string& binary,
                                         const std::vector<std::string>& args = {});
 
+// In a forked child whose standard handles are set: closes every other
+// descriptor and replaces the child with the command (a path, or a name
+// looked up in PATH); exits with status 127 when it cannot start.
+[[noreturn]] void ExecInChild(const std::vector<std::string>& command);
+
 // Runs a built program (through the emulator in a cross build) with its
 // standard input and output as asked; standard error goes to a pipe.
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
