@@ -405,8 +405,10 @@ TEST_F(SoftExtendedVsX87Test, SumOfDoubles) {
     for (const double off : {0.0, std::ldexp(place, -m), -std::ldexp(place, -m)}) {
       check(a, place / 2 + off);
       check(a, -(place / 2 + off));
-      check(a, place / 4 + off);  // half the place below a power of two
-      check(a, -(place / 4 + off));
+      // Half the place below a power of two.
+      const double power = std::ldexp(1.0, std::ilogb(a));
+      check(power, -(place / 4 + off));
+      check(-power, place / 4 + off);
     }
   }
   // The ends of the range.
