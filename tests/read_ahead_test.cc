@@ -192,17 +192,105 @@ TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
   EXPECT_NE(out.find(" z 1 hodnot\r\n"), std::string::npos) << out;
 }
 
+// The path of strace, or "" when it is not installed.
+std::string FindStrace() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (access((dir + "/strace").c_str(), X_OK) == 0) return dir + "/strace";
+  }
+  return "";
+}
+
+// A file in /tmp with this content; removed by the destructor.
+struct TempFile {
+  explicit TempFile(const std::string& content) {
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+  ~TempFile() { unlink(path); }
+  char path[32] = "/tmp/mean_read_ahead_XXXXXX";
+};
+
+// A read that fails after the first block was read ahead: failing once, the
+// small read made in its place goes on and the run is whole; failing for
+// good, the run reports it and the offset stays after the bytes given.
+TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not available";
+  if (UnderEmulation()) GTEST_SKIP() << "strace would fail the emulator's reads, not the program's";
+  const std::string head = Repeat("1.5\n", 16384);  // one block of 65536 bytes
+  const std::string content = head + "-1\n\n" + kRest;
+  const struct {
+    const char* when;
+    int status;
+    std::size_t offset;
+  } cases[] = {
+      {"2", 0, OffsetAfterReads(0, head.size() + 4, content.size())},
+      {"2+", 1, head.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("read fails at call ") + c.when);
+    TempFile file(content);
+    const int input = open(file.path, O_RDONLY);
+    ASSERT_GE(input, 0);
+    const int status = RunOn({strace, "-qq", "-o", "/dev/null", "-e",
+                              std::string("inject=read:error=EIO:when=") + c.when, MEAN_BINARY},
+                             input);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(c.offset));
+    close(input);
+  }
+}
+
+// A file that grows while it is read: the bytes added after the run began
+// are read as with reads of 128 bytes, since only a read of 0 ends the input.
+TEST(ReadAheadTest, FileGrowingDuringTheRunIsReadToItsNewEnd) {
+  const std::size_t lines = 2000000;
+  const std::string added = Repeat("3\n", 1000) + "-1\n\n";
+  TempFile file(Repeat("1\n", lines));
+  const int input = open(file.path, O_RDONLY);
+  ASSERT_GE(input, 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input, 0);
+    dup2(out[1], 1);
+    std::vector<std::string> words = EmulatorCommand();
+    words.push_back(MEAN_BINARY);
+    ExecInChild(words);
+  }
+  close(out[1]);
+  // Once the program has begun to read (the descriptor's offset, shared with
+  // it, has moved), the file grows.
+  while (lseek(input, 0, SEEK_CUR) == 0) usleep(100);
+  const int appender = open(file.path, O_WRONLY | O_APPEND);
+  ASSERT_GE(appender, 0);
+  ASSERT_EQ(write(appender, added.data(), added.size()), static_cast<ssize_t>(added.size()));
+  close(appender);
+  const off_t read_when_grown = lseek(input, 0, SEEK_CUR);
+  const std::string printed = ReadRest(out[0]);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::size_t size = lines * 2 + added.size();
+  if (read_when_grown == static_cast<off_t>(lines * 2)) {
+    GTEST_SKIP() << "the run had read the whole file before it grew";
+  }
+  EXPECT_NE(printed.find("z 2001000 hodnot"), std::string::npos) << printed;
+  EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(OffsetAfterReads(0, size, size)));
+  close(input);
+}
+
 // strace shows every read of standard input on a pipe asking for at most
 // 128 bytes.
 TEST(ReadAheadTest, PipeIsReadInPiecesOf128) {
-  std::string strace;
-  {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-      if (access((dir + "/strace").c_str(), X_OK) == 0) strace = dir + "/strace";
-    }
-  }
+  const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not available";
   if (UnderEmulation()) {
     GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
