@@ -197,21 +197,6 @@ Outcome RunConnected(Connection setup, const std::vector<std::string>& argv,
   return outcome;
 }
 
-// The sanitizers' run-time makes reads and writes of its own, so the calls
-// of a run can only be counted in the static executable.
-#if defined(MEAN_SANITIZE)
-constexpr bool kOwnCallsOnly = false;
-#else
-constexpr bool kOwnCallsOnly = true;
-#endif
-
-std::string FindStrace() {
-  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return "";
-}
-
 // The typical runs.  On a pipe or a file every read takes 128 bytes, and
 // the input is laid out so that each read begins a line: 32 values of 1.5 in
 // two reads, the ending -1 in the third, the final pause's empty line in the

@@ -192,16 +192,6 @@ TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
   EXPECT_NE(out.find(" z 1 hodnot\r\n"), std::string::npos) << out;
 }
 
-// The path of strace, or "" when it is not installed.
-std::string FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (access((dir + "/strace").c_str(), X_OK) == 0) return dir + "/strace";
-  }
-  return "";
-}
-
 // A file in /tmp with this content; removed by the destructor.
 struct TempFile {
   explicit TempFile(const std::string& content) {
@@ -221,6 +211,7 @@ TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not available";
   if (UnderEmulation()) GTEST_SKIP() << "strace would fail the emulator's reads, not the program's";
+  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes reads of its own";
   const std::string head = Repeat("1.5\n", 16384);  // one block of 65536 bytes
   const std::string content = head + "-1\n\n" + kRest;
   const struct {

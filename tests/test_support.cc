@@ -121,6 +121,15 @@ std::vector<std::string> ProgramCommand(const std::string& binary,
   return command;
 }
 
+std::string FindStrace() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (access((dir + "/strace").c_str(), X_OK) == 0) return dir + "/strace";
+  }
+  return "";
+}
+
 void ExecInChild(const std::vector<std::string>& command) {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   std::vector<char*> argv;

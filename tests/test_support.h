@@ -75,6 +75,18 @@ inline bool UnderEmulation() { return !EmulatorCommand().empty(); }
 std::vector<std::string> ProgramCommand(const std::string& binary,
                                         const std::vector<std::string>& args = {});
 
+// The path of strace, or "" when it is not installed.
+std::string FindStrace();
+
+// Whether the program under test makes only its own system calls: the
+// sanitizers' run-time makes reads and writes of its own, so the calls of a
+// run can only be counted, or failed in turn, in the static executable.
+#if defined(MEAN_SANITIZE)
+inline constexpr bool kOwnCallsOnly = false;
+#else
+inline constexpr bool kOwnCallsOnly = true;
+#endif
+
 // In a forked child whose standard handles are set: closes every other
 // descriptor and replaces the child with the command (a path, or a name
 // looked up in PATH); exits with status 127 when it cannot start.
