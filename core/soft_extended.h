@@ -358,8 +358,9 @@ class SoftExtended {
     if constexpr (kExactDoubles) {
       const double s = a + b;
       const double magnitude = s < 0 ? -s : s;
-      // Normal, away from both ends of the range: the gap below is exact
-      // and its fraction below is no subnormal.
+      // A normal sum away from both ends of the range: its error is exact,
+      // and the gap to the next Double and the fraction of it taken below
+      // are normal Doubles too.
       if (magnitude >= 0x1p-1000 && magnitude < 0x1p1023) {
         // a + b = s + error, exactly.
         const double b_part = s - a;
