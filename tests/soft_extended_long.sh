@@ -17,5 +17,5 @@ fi
 echo "comparing with $cases random cases per test"
 start=$SECONDS
 MEAN_SOFT_EXTENDED_CASES=$cases "$build/tests/mean_tests" \
-  --gtest_filter='SoftExtendedVsX87Test.*:WideArithmeticTest.*'
+  --gtest_filter='SoftExtendedVsX87Test.*:WideArithmeticTest.*:SoftExtendedDivisorTest.*'
 echo "done in $((SECONDS - start)) s"
