@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/power_of_ten.h"
@@ -99,6 +101,74 @@ u64 RandomSignificand(Random& random) {
       return e < 0 ? 0 : e > 0x7FFE ? 0x7FFE : e;
     }
   }
+}
+
+// Answers of the x87 unit, kept in tests/data/soft_extended_answers.txt so
+// that targets without the unit check the software type against it too: one
+// operation per line, its operands and its result, Extended values as
+// "SEXP:SIGNIFICAND" and Doubles as their 16 hexadecimal bits.
+//   + - * / a b = r    the four operations on Extended values
+//   d a = r            a stored into a Double
+//   i a = r            a rounded to an integer
+//   s a b = r          the sum of two Doubles stored into a Double
+std::string AnswerText(SoftExtended x) {
+  std::ostringstream s;
+  s << std::hex << std::setfill('0') << std::setw(4) << x.SignExponentField() << ':'
+    << std::setw(16) << x.SignificandField();
+  return s.str();
+}
+std::string AnswerText(double d) {
+  std::ostringstream s;
+  s << std::hex << std::setfill('0') << std::setw(16) << std::bit_cast<u64>(d);
+  return s.str();
+}
+SoftExtended ExtendedFromAnswer(const std::string& text) {
+  return SoftExtended::FromFields(
+      static_cast<std::uint16_t>(std::stoul(text.substr(0, 4), nullptr, 16)),
+      std::stoull(text.substr(5), nullptr, 16));
+}
+double DoubleFromAnswer(const std::string& text) {
+  return std::bit_cast<double>(static_cast<u64>(std::stoull(text, nullptr, 16)));
+}
+
+const char* const kAnswersPath = MEAN_TEST_DATA "/soft_extended_answers.txt";
+
+// The operation of one line, as the software type computes it: the line
+// with its result put in.
+std::string SoftAnswerLine(const std::string& line) {
+  std::istringstream words(line);
+  std::string op, a, b;
+  words >> op >> a;
+  if (op == "d") return op + ' ' + a + " = " + AnswerText(ExtendedFromAnswer(a).ToDouble());
+  if (op == "i") return op + ' ' + a + " = " + AnswerText(ExtendedFromAnswer(a).RoundToInteger());
+  words >> b;
+  const std::string head = op + ' ' + a + ' ' + b + " = ";
+  if (op == "s") {
+    return head + AnswerText(SoftExtended::SumOfDoubles(DoubleFromAnswer(a), DoubleFromAnswer(b)));
+  }
+  const SoftExtended x = ExtendedFromAnswer(a), y = ExtendedFromAnswer(b);
+  const SoftExtended r = op == "+" ? x + y : op == "-" ? x - y : op == "*" ? x * y : x / y;
+  return head + AnswerText(r);
+}
+
+std::vector<std::string> AnswerLines() {
+  std::ifstream file(kAnswersPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(SoftExtendedAnswersTest, SameAsTheX87Unit) {
+  const std::vector<std::string> lines = AnswerLines();
+  ASSERT_GT(lines.size(), 1000u) << "cannot read " << kAnswersPath;
+  int differences = 0;
+  for (const std::string& line : lines) {
+    const std::string soft = SoftAnswerLine(line);
+    if (soft != line && ++differences <= 20) ADD_FAILURE() << "x87 " << line << "\nsoft " << soft;
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__LDBL_MANT_DIG__) && \
@@ -417,6 +487,75 @@ TEST_F(SoftExtendedVsX87Test, SumOfDoubles) {
       check(a, b);
       check(a, -b);
     }
+  }
+}
+
+// The kept answers are the x87 unit's own.  With MEAN_WRITE_SOFT_ANSWERS set
+// the table is made anew first: edge operands, each with a partner among
+// them, random pairs, and sums of Doubles.
+TEST_F(SoftExtendedVsX87Test, KeptAnswersAreTheUnits) {
+  const auto hard_line = [](const std::string& line) {
+    std::istringstream words(line);
+    std::string op, a, b;
+    words >> op >> a;
+    if (op == "d") {
+      return op + ' ' + a + " = " + AnswerText(static_cast<double>(ToHard(ExtendedFromAnswer(a))));
+    }
+    if (op == "i") {
+      return op + ' ' + a + " = " +
+             AnswerText(FromHard(__builtin_rintl(ToHard(ExtendedFromAnswer(a)))));
+    }
+    words >> b;
+    const std::string head = op + ' ' + a + ' ' + b + " = ";
+    if (op == "s") {
+      const Hard sum =
+          static_cast<Hard>(DoubleFromAnswer(a)) + static_cast<Hard>(DoubleFromAnswer(b));
+      return head + AnswerText(static_cast<double>(sum));
+    }
+    const Hard x = ToHard(ExtendedFromAnswer(a)), y = ToHard(ExtendedFromAnswer(b));
+    const Hard r = op == "+" ? x + y : op == "-" ? x - y : op == "*" ? x * y : x / y;
+    return head + AnswerText(FromHard(r));
+  };
+  if (std::getenv("MEAN_WRITE_SOFT_ANSWERS") != nullptr) {
+    const std::vector<SoftExtended> edges = EdgeOperands();
+    std::vector<std::pair<SoftExtended, SoftExtended>> pairs;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      pairs.emplace_back(edges[i], edges[(i * 7 + 3) % edges.size()]);
+    }
+    Random random(0xA115);
+    for (int i = 0; i < 150; ++i) {
+      const int e = RandomExponentField(random, 16383);
+      pairs.emplace_back(RandomFinite(random, e),
+                         RandomFinite(random, RandomExponentField(random, e)));
+    }
+    std::ofstream out(kAnswersPath);
+    for (const auto& [a, b] : pairs) {
+      for (const char* op : {"+", "-", "*", "/"}) {
+        out << hard_line(std::string(op) + ' ' + AnswerText(a) + ' ' + AnswerText(b)) << '\n';
+      }
+    }
+    for (const SoftExtended a : edges) {
+      out << hard_line("d " + AnswerText(a)) << '\n' << hard_line("i " + AnswerText(a)) << '\n';
+    }
+    for (int i = 0; i < 300; ++i) {
+      const double a = std::ldexp(static_cast<double>(random.Next() >> 11),
+                                  static_cast<int>(random.Below(2100)) - 1100);
+      const double b = std::ldexp(static_cast<double>(random.Next() >> 11),
+                                  std::ilogb(a) - 52 - static_cast<int>(random.Below(70)));
+      const double place = std::ldexp(1.0, std::ilogb(a) - 52);
+      out << hard_line("s " + AnswerText(a) + ' ' + AnswerText(random.Below(2) != 0 ? b : -b))
+          << '\n';
+      out << hard_line(
+                 "s " + AnswerText(a) + ' ' +
+                 AnswerText(place / 2 + std::ldexp(place, -1 - static_cast<int>(random.Below(52)))))
+          << '\n';
+    }
+  }
+  const std::vector<std::string> lines = AnswerLines();
+  ASSERT_GT(lines.size(), 1000u) << "cannot read " << kAnswersPath;
+  for (const std::string& line : lines) {
+    const std::string hard = hard_line(line);
+    if (hard != line) Note("kept " + line + ", x87 " + hard);
   }
 }
 
