@@ -69,10 +69,21 @@ best_of3() {
     echo "$best"
 }
 
-# peak_kib FILE -- maximum resident set size of mean on FILE, in KiB
+# peak_kib FILE -- maximum resident set size of mean on FILE, in KiB.  The
+# address-space layout randomisation moves it by up to ~160 KiB from run to
+# run; it is switched off for the measurement where setarch can, and the
+# least of five runs is taken.
+no_aslr=()
+setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 peak_kib() {
-    /usr/bin/time -v -o "$tmp/time.txt" "$mean" <"$1" >/dev/null || die "$mean failed on $1"
-    awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt"
+    local least="" k i
+    for i in 1 2 3 4 5; do
+        "${no_aslr[@]}" /usr/bin/time -v -o "$tmp/time.txt" "$mean" <"$1" >/dev/null ||
+            die "$mean failed on $1"
+        k=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt")
+        if [ -z "$least" ] || [ "$k" -lt "$least" ]; then least=$k; fi
+    done
+    echo "$least"
 }
 
 # The floor set by the machine: a program that only reads standard input in
