@@ -200,13 +200,6 @@ SoftExtended FromHard(Hard h) {
   return SoftExtended::FromFields(sign_exponent, significand);
 }
 
-std::string Shown(SoftExtended x) {
-  std::ostringstream s;
-  s << std::hex << std::setfill('0') << std::setw(4) << x.SignExponentField() << ':'
-    << std::setw(16) << x.SignificandField();
-  return s.str();
-}
-
 bool SameBits(SoftExtended a, SoftExtended b) {
   return a.SignExponentField() == b.SignExponentField() &&
          a.SignificandField() == b.SignificandField();
@@ -293,8 +286,8 @@ std::string CompareBinary(SoftExtended a, SoftExtended b) {
   std::ostringstream why;
   for (const auto& r : results) {
     if (!SameBits(r.soft, FromHard(r.hard))) {
-      why << Shown(a) << ' ' << r.name << ' ' << Shown(b) << ": x87 " << Shown(FromHard(r.hard))
-          << ", soft " << Shown(r.soft) << '\n';
+      why << AnswerText(a) << ' ' << r.name << ' ' << AnswerText(b) << ": x87 "
+          << AnswerText(FromHard(r.hard)) << ", soft " << AnswerText(r.soft) << '\n';
     }
   }
   const bool soft_order[] = {a == b, a != b, a<b, a <= b, a> b, a >= b};
@@ -302,8 +295,8 @@ std::string CompareBinary(SoftExtended a, SoftExtended b) {
   const char* order_names[] = {"==", "!=", "<", "<=", ">", ">="};
   for (int i = 0; i < 6; ++i) {
     if (soft_order[i] != hard_order[i]) {
-      why << Shown(a) << ' ' << order_names[i] << ' ' << Shown(b) << ": x87 " << hard_order[i]
-          << ", soft " << soft_order[i] << '\n';
+      why << AnswerText(a) << ' ' << order_names[i] << ' ' << AnswerText(b) << ": x87 "
+          << hard_order[i] << ", soft " << soft_order[i] << '\n';
     }
   }
   return why.str();
@@ -314,16 +307,16 @@ std::string CompareUnary(SoftExtended a) {
   std::ostringstream why;
   const auto differ = [&why, a](const char* name, auto soft, auto hard) {
     if (soft != hard)
-      why << name << ' ' << Shown(a) << ": x87 " << hard << ", soft " << soft << '\n';
+      why << name << ' ' << AnswerText(a) << ": x87 " << hard << ", soft " << soft << '\n';
   };
-  if (!SameBits(-a, FromHard(-ha))) why << "negate " << Shown(a) << '\n';
+  if (!SameBits(-a, FromHard(-ha))) why << "negate " << AnswerText(a) << '\n';
   if (!SameBits(a.Magnitude(), FromHard(__builtin_fabsl(ha))))
-    why << "magnitude " << Shown(a) << '\n';
+    why << "magnitude " << AnswerText(a) << '\n';
   const SoftExtended rounded = a.RoundToInteger();
   const Hard hard_rounded = __builtin_rintl(ha);
   if (!SameBits(rounded, FromHard(hard_rounded))) {
-    why << "round " << Shown(a) << ": x87 " << Shown(FromHard(hard_rounded)) << ", soft "
-        << Shown(rounded) << '\n';
+    why << "round " << AnswerText(a) << ": x87 " << AnswerText(FromHard(hard_rounded)) << ", soft "
+        << AnswerText(rounded) << '\n';
   }
   if (hard_rounded >= 0 && hard_rounded < 0x1p64L) {
     differ("unsigned", rounded.ToUnsigned(), static_cast<u64>(hard_rounded));
