@@ -248,10 +248,8 @@ constexpr InjectedError kErrors[] = {
 
 TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
   const std::string strace = FindStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
-  if (UnderEmulation()) {
-    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   const std::string prompt = kPromptLine;
   for (const Connection setup :
@@ -348,10 +346,8 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
 
 TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
   const std::string strace = FindStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
-  if (UnderEmulation()) {
-    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   const TypicalRun typical = TypicalRunFor(Connection::kPipeInFileOut);
   // The device takes nothing of the output once: the write fails as on a

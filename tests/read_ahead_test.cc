@@ -207,9 +207,9 @@ struct TempFile {
 // good, the run reports it and the offset stays after the bytes given.
 TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   const std::string strace = FindStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not available";
-  if (UnderEmulation()) GTEST_SKIP() << "strace would fail the emulator's reads, not the program's";
-  if (!kOwnCallsOnly) GTEST_SKIP() << "the sanitizers' run-time makes reads of its own";
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const std::string head = Repeat("1.5\n", 16384);  // one block of 65536 bytes
   const std::string content = head + "-1\n\n" + kRest;
   const struct {
@@ -280,9 +280,8 @@ TEST(ReadAheadTest, FileGrowingDuringTheRunIsReadToItsNewEnd) {
 // 128 bytes.
 TEST(ReadAheadTest, PipeIsReadInPiecesOf128) {
   const std::string strace = FindStrace();
-  if (strace.empty()) GTEST_SKIP() << "strace is not available";
-  if (UnderEmulation()) {
-    GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+  if (const std::string why = StraceCannotTraceBecause(strace, false); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   char trace_path[] = "/tmp/mean_pipe_trace_XXXXXX";
   close(mkstemp(trace_path));

@@ -130,6 +130,14 @@ std::string FindStrace() {
   return "";
 }
 
+std::string StraceCannotTraceBecause(const std::string& strace, bool all_calls_own) {
+  if (strace.empty()) return "strace is not installed";
+  if (UnderEmulation()) return "strace would see the emulator's system calls, not the program's";
+  if (all_calls_own && !kOwnCallsOnly)
+    return "the sanitizers' run-time makes system calls of its own";
+  return "";
+}
+
 void ExecInChild(const std::vector<std::string>& command) {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   std::vector<char*> argv;

@@ -87,6 +87,12 @@ inline constexpr bool kOwnCallsOnly = false;
 inline constexpr bool kOwnCallsOnly = true;
 #endif
 
+// Why strace (at the path FindStrace gave) cannot show or fail the
+// program's own system calls here, or "" when it can: not installed, or
+// run under the emulator, or (when the test counts or fails calls in turn,
+// all_calls_own) in the sanitizer build.
+std::string StraceCannotTraceBecause(const std::string& strace, bool all_calls_own);
+
 // In a forked child whose standard handles are set: closes every other
 // descriptor and replaces the child with the command (a path, or a name
 // looked up in PATH); exits with status 127 when it cannot start.
