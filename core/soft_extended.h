@@ -115,16 +115,16 @@ constexpr u64 ReciprocalOf(u64 divisor) {
 // (high:low) / divisor for high < divisor and divisor's bit 63 set, through
 // its reciprocal: two products and at most two corrections (Moller and
 // Granlund, division by invariant integers).  The quotient, and the
-// remainder in *remainder.
+// remainder in *remainder.  The first correction goes either way about as
+// often, so it is made with masks instead of a jump.
 constexpr u64 DivideByReciprocal(u64 high, u64 low, u64 divisor, u64 reciprocal, u64* remainder) {
   const Wide estimate = MultiplyWide(reciprocal, high);
   u64 fraction = estimate.Low + low;
   u64 quotient = estimate.High + high + (fraction < low) + 1;
   u64 rest = low - quotient * divisor;
-  if (rest > fraction) {
-    --quotient;
-    rest += divisor;
-  }
+  const u64 over = u64{0} - u64{rest > fraction};
+  quotient += over;
+  rest += divisor & over;
   if (rest >= divisor) {
     ++quotient;
     rest -= divisor;
@@ -152,9 +152,12 @@ constexpr void ShiftRightJam(u64& significand, u64& extra, i32 count) {
 }
 
 // Rounds kept + extra / 2^64 to an integer, to nearest with ties to even.
-// Returns the rounded value; it may wrap to 0 when kept is all ones.
+// Returns the rounded value; it may wrap to 0 when kept is all ones.  The
+// carry out of extra + (2^63 - 1) is the rounding up above the half; adding
+// kept's lowest bit as well takes the tie to even.  Without a jump: which
+// way a value rounds is as good as random.
 constexpr u64 RoundToNearestEven(u64 kept, u64 extra) {
-  return kept + (extra > kTopBit || (extra == kTopBit && (kept & 1)));
+  return kept + u64{extra + (kTopBit - 1 + (kept & 1)) < extra};
 }
 
 // The two destination formats: the Extended itself and the Double it is
@@ -357,7 +360,7 @@ class SoftExtended {
   static double SumOfDoubles(double a, double b) {
     if constexpr (kExactDoubles) {
       const double s = a + b;
-      const double magnitude = s < 0 ? -s : s;
+      const double magnitude = __builtin_fabs(s);
       // A normal sum away from both ends of the range: its error is exact,
       // and the gap to the next Double and the fraction of it taken below
       // are normal Doubles too.
@@ -365,17 +368,16 @@ class SoftExtended {
         // a + b = s + error, exactly.
         const double b_part = s - a;
         const double error = (a - (s - b_part)) + (b - b_part);
-        if (error == 0) return s;
-        // The gap from s to the Double next to it on the error's side.
-        const u64 bits = std::bit_cast<u64>(magnitude);
-        const bool away = (error > 0) == (s > 0);
-        const double next = std::bit_cast<double>(away ? bits + 1 : bits - 1);
-        const double gap = away ? next - magnitude : magnitude - next;
+        // The gap from s down to the Double below it: the gap on the
+        // error's side, or half of it where s is a power of two and the
+        // error lies above.  The narrower gap only sends more sums the long
+        // way, and needs no jump on the error's sign.
+        const double below = std::bit_cast<double>(std::bit_cast<u64>(magnitude) - 1);
+        const double gap = magnitude - below;
         // The 64-bit rounding moves the sum by at most gap / 2^12, so it
         // lands on the midpoint only with an error within gap / 2^10 of
         // gap / 2.
-        const double size = error < 0 ? -error : error;
-        if (size < gap * 0x1.ffp-2) return s;
+        if (__builtin_fabs(error) < gap * 0x1.ffp-2) return s;
       }
     }
     return (SoftExtended(a) + SoftExtended(b)).ToDouble();
@@ -630,11 +632,10 @@ class SoftExtended {
 
   // What a division's remainder makes of the bits below the quotient: only
   // its place against half the divisor matters (above, at or below the
-  // half, or nothing at all).
+  // half, or nothing at all).  Computed without a jump, as the rounding is.
   static constexpr u64 RemainderPlace(u64 remainder, u64 divisor) {
-    if (remainder == 0) return 0;
     const u64 rest = divisor - remainder;
-    return remainder > rest ? kTopBit | 1 : remainder == rest ? kTopBit : 1;
+    return (u64{remainder >= rest} << 63) | (u64{remainder != 0} & u64{remainder != rest});
   }
 
   static constexpr SoftExtended WithSign(SoftExtended x, bool negative) {
@@ -663,13 +664,12 @@ constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& d) 
   if (a.IsSpecial() || a.IsZero()) return Divide(a, d.Value);
   const Unpacked x = a.Unpack();
   i32 exponent = x.Exponent - d.Exponent;
-  u64 high = x.Significand, low = 0;
-  if (x.Significand >= d.Significand) {
-    high = x.Significand >> 1;
-    low = x.Significand << 63;
-  } else {
-    --exponent;
-  }
+  // A dividend's significand at or above the divisor's is halved first, so
+  // that the quotient fits 64 bits; without a jump, as it is a coin toss.
+  const u64 halve = u64{x.Significand >= d.Significand};
+  exponent += static_cast<i32>(halve) - 1;
+  const u64 high = x.Significand >> halve;
+  const u64 low = (x.Significand << 63) & (u64{0} - halve);
   u64 remainder = 0;
   const u64 quotient =
       soft_extended_detail::DivideByReciprocal(high, low, d.Significand, d.Reciprocal, &remainder);
