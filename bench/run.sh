@@ -2,7 +2,8 @@
 # Throughput (file and pipe), instructions per line, peak memory and startup
 # benchmark for build/mean, side by side with mawk and a program that only
 # reads.
-# Usage: bench/run.sh          (MEAN=/path/to/binary overrides the program under test)
+# Usage: bench/run.sh          (MEAN=/path/to/binary overrides the program under test;
+#                               MEAN_SOFT=/path/to/binary the build with reals in software)
 set -euo pipefail
 export LC_ALL=C
 
@@ -114,6 +115,34 @@ for n in 1000000 10000000; do
     calc 'sprintf("    mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
 done
 
+# Reals in software: on an x86 machine, the build that computes Extended in
+# software (-DMEAN_SOFT_EXTENDED=ON) against the x87 build, on the 10^7-line
+# file, alternately, five times each; the best time of each.
+soft_ratio=""
+case "$(uname -m)" in
+x86_64 | i?86)
+    soft=${MEAN_SOFT:-$root/build-soft/mean}
+    if [ -z "${MEAN_SOFT:-}" ] && [ ! -x "$soft" ]; then
+        echo "== building $soft"
+        (cd "$root" && cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release -DMEAN_SOFT_EXTENDED=ON &&
+            cmake --build build-soft -j --target mean) || die "the software-reals build failed"
+    fi
+    run_soft() { "$soft" <"$1" >/dev/null || die "$soft exited with status $? on $1"; }
+    f=$tmp/in10000000.txt
+    tx="" ts=""
+    for i in 1 2 3 4 5; do
+        t0=$EPOCHREALTIME; run_mean "$f"; t1=$EPOCHREALTIME; run_soft "$f"; t2=$EPOCHREALTIME
+        tx=$(calc '(b == "" || t1 - t0 < b) ? t1 - t0 : b' t0="$t0" t1="$t1" b="$tx")
+        ts=$(calc '(b == "" || t2 - t1 < b) ? t2 - t1 : b' t1="$t1" t2="$t2" b="$ts")
+    done
+    soft_ratio=$(calc 's / x' s="$ts" x="$tx")
+    echo "== reals in software (10000000 lines, $soft)"
+    calc 'sprintf("  x87 build: %8.3f s   software build: %8.3f s   ratio %.2f", x, s, r)' \
+        x="$tx" s="$ts" r="$soft_ratio"
+    ;;
+*) echo "== reals in software: this machine has no x87 unit; every build computes them in software" ;;
+esac
+
 # The pipe: every program reads what cat writes, on the 10^7-line file.
 f=$tmp/in10000000.txt
 echo "== pipe: cat file | program (10000000 lines)"
@@ -177,3 +206,7 @@ echo "(d) peak RSS the same for 10^6 and 10^7 lines (within 64 KiB) and < 4 MiB 
      "$(flag 'd <= 64 && d >= -64 && a < 4096 && b < 4096' d="$((r7 - r6))" a="$r6" b="$r7")"
 echo "(e) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", r)' r="$startup_ratio")):" \
      "$(flag 'r <= 2' r="$startup_ratio")"
+if [ -n "$soft_ratio" ]; then
+    echo "(f) reals in software: at most 1.5 x the time of the x87 build (got x$(calc 'sprintf("%.2f", r)' r="$soft_ratio")):" \
+         "$(flag 'r <= 1.5' r="$soft_ratio")"
+fi
