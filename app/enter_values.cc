@@ -11,7 +11,13 @@
 double Mean = 0;
 std::int32_t ValueCount = 0;
 
-void EnterValues(double& mean, std::int32_t& count) {
+// The entry loop and everything it calls for each block of input are marked
+// hot, which places their code together, on as few pages as it fits.  On a
+// pipe or a terminal every block of 128 bytes costs a system call, and where
+// the kernel isolates its page tables each call also empties the address
+// translation cache: every page of code the loop then runs costs a fresh
+// translation, block after block.
+__attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
   CheckIo();

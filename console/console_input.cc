@@ -26,7 +26,9 @@ bool OpenForInput(TConsoleStream& stream) {
 
 // Opens the stream if need be and refills its empty buffer.  Returns false
 // when no byte can be handed out this time.
-__attribute__((noinline)) bool Refill(TConsoleStream& stream) {
+// Hot: it runs for every block of input, and its code is kept with the
+// reading loop's.
+__attribute__((noinline, hot)) bool Refill(TConsoleStream& stream) {
   if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
   stream.Position = 0;
   stream.End = 0;
@@ -94,6 +96,14 @@ inline bool TokenIsText([[maybe_unused]] const char* bytes, [[maybe_unused]] std
 #endif
 }
 
+// Copies a run of at most kTokenCapacity bytes as a whole piece of that
+// size, a few moves in line: the stream's buffer and the token have room
+// for the bytes past the run.  The library's copy would add a page of code
+// to every block's path.
+inline void CopyRun(char* to, const unsigned char* from) {
+  __builtin_memcpy(to, from, kTokenCapacity);
+}
+
 // Steps back over the byte just taken.
 inline void PutBack(TConsoleStream& stream) { --stream.Position; }
 
@@ -111,14 +121,15 @@ bool SkipBlanks(TConsoleStream& stream) {
 
 }  // namespace
 
-// Collects the token across refills of the buffer.
-Extended ReadNumberSlowly(TConsoleStream& stream) {
+// Collects the token across refills of the buffer.  Hot: it runs for every
+// block of input, and its code is kept with the reading loop's.
+__attribute__((hot)) Extended ReadNumberSlowly(TConsoleStream& stream) {
   stream.NoToken = false;
   if (SkipBlanks(stream)) {
     stream.NoToken = true;
     return 0;
   }
-  char token[kTokenCapacity];
+  char token[2 * kTokenCapacity];
   std::int32_t length = 0;
   while (length < kTokenCapacity) {
     if (stream.Position >= stream.End && !Refill(stream)) break;
@@ -130,8 +141,8 @@ Extended ReadNumberSlowly(TConsoleStream& stream) {
     const std::int32_t limit =
         end - at > kTokenCapacity - length ? at + kTokenCapacity - length : end;
     const std::int32_t stop = RunEnd(buffer, at, limit);
-    // At most 64 bytes: one small copy, however long the run.
-    __builtin_memcpy(token + length, buffer + at, static_cast<std::size_t>(stop - at));
+    // The run is at most 64 bytes: one copy of that size takes it whole.
+    CopyRun(token + length, buffer + at);
     length += stop - at;
     stream.Position = stop;
     if (stop < end) break;
@@ -146,7 +157,7 @@ Extended ReadNumberSlowly(TConsoleStream& stream) {
   return scan.Digits;
 }
 
-void SkipLineSlowly(TConsoleStream& stream) {
+__attribute__((hot)) void SkipLineSlowly(TConsoleStream& stream) {
   if (stream.State == TStreamState::kInput) {
     const unsigned char* buffer = stream.Buffer;
     for (std::int32_t at = stream.Position; at < stream.End; ++at) {

@@ -10,6 +10,9 @@
 #include "platform/platform.h"
 
 inline constexpr std::int32_t kStreamBufferSize = 128;
+// Bytes after the buffer that are never filled: a token (at most 64 bytes)
+// is copied out of it in one piece of 64, which may read past its end.
+inline constexpr std::int32_t kStreamBufferSlack = 64;
 inline constexpr unsigned char kEndOfInputByte = 0x1A;
 
 enum class TStreamState { kClosed, kInput, kOutput };
@@ -30,7 +33,7 @@ struct TConsoleStream {
   // Input: the last ReadNumber met the end of the input, or a failed read,
   // before any byte of a token.
   bool NoToken = false;
-  unsigned char Buffer[kStreamBufferSize] = {};
+  unsigned char Buffer[kStreamBufferSize + kStreamBufferSlack] = {};
 };
 
 extern TConsoleStream ConsoleInput;

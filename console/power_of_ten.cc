@@ -6,7 +6,10 @@ Extended SmallPowerOfTen(int i) { return kSmallPowers[i]; }
 Extended MediumPowerOfTen(int k) { return kMediumPowers[k]; }
 Extended LargePowerOfTen(int j) { return kLargePowers[j]; }
 
-__attribute__((noinline)) Extended ScaleByPowerOfTenSlowly(Extended value, std::int32_t exponent) {
+// Hot: with positive exponents in the input it runs in most blocks, and its
+// code is kept with the reading loop's.
+__attribute__((noinline, hot)) Extended ScaleByPowerOfTenSlowly(Extended value,
+                                                                std::int32_t exponent) {
   if (exponent >= kScaleLimit) {
     if (value == 0) return value;
     return ExtendedInfinity();

@@ -165,8 +165,10 @@ class PosixPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { close(static_cast<int>(handle)); }
 
-  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
-                        std::int32_t* delivered) override {
+  // Hot: it runs for every block of input, and its code is kept with the
+  // reading loop's.
+  __attribute__((hot)) std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                                             std::int32_t* delivered) override {
     const int fd = static_cast<int>(handle);
     if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
       return input_read_ahead.Read(buffer, count, delivered);
