@@ -57,8 +57,10 @@ class WindowsPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { ::CloseHandle(AsSystemHandle(handle)); }
 
-  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
-                        std::int32_t* delivered) override {
+  // Hot: it runs for every block of input, and its code is kept with the
+  // reading loop's.
+  __attribute__((hot)) std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                                             std::int32_t* delivered) override {
     DWORD read = 0;
     if (!::ReadFile(AsSystemHandle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) {
       *delivered = 0;
