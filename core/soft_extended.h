@@ -362,8 +362,8 @@ class SoftExtended {
       const double s = a + b;
       const double magnitude = __builtin_fabs(s);
       // A normal sum away from both ends of the range: its error is exact,
-      // and the gap to the next Double and the fraction of it taken below
-      // are normal Doubles too.
+      // and the gap to the Double below it and the fraction of that gap
+      // taken below are normal Doubles too.
       if (magnitude >= 0x1p-1000 && magnitude < 0x1p1023) {
         // a + b = s + error, exactly.
         const double b_part = s - a;

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -461,24 +460,13 @@ struct Call {
   long result;  // bytes transferred, or -1
 };
 
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = dir + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 class MeanSystemCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (UnderEmulation()) {
-      GTEST_SKIP() << "strace would see the emulator's system calls, not the program's";
+    strace_ = FindStrace();
+    if (const std::string why = StraceCannotTraceBecause(strace_, false); !why.empty()) {
+      GTEST_SKIP() << why;
     }
-    strace_ = FindOnPath("strace");
-    if (strace_.empty()) GTEST_SKIP() << "strace is not available";
     char path[] = "/tmp/mean_trace_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

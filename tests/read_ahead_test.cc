@@ -108,17 +108,25 @@ class OffsetTest : public ::testing::TestWithParam<OffsetCase> {
   }
 };
 
+// A file in /tmp with this content; removed by the destructor.
+struct TempFile {
+  explicit TempFile(const std::string& content) {
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+  ~TempFile() { unlink(path); }
+  char path[32] = "/tmp/mean_read_ahead_XXXXXX";
+};
+
 class FileOffsetTest : public OffsetTest {};
 
 TEST_P(FileOffsetTest, IsWhereReadsOf128LeaveIt) {
   const OffsetCase& c = GetParam();
   const std::string content = c.head + c.tail;
-  char path[] = "/tmp/mean_offset_XXXXXX";
-  const int writer = mkstemp(path);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  close(writer);
-  const int input = open(path, c.write_only ? O_WRONLY : O_RDONLY);
+  const TempFile file(content);
+  const int input = open(file.path, c.write_only ? O_WRONLY : O_RDONLY);
   ASSERT_GE(input, 0);
   ASSERT_EQ(lseek(input, static_cast<off_t>(c.start), SEEK_SET), static_cast<off_t>(c.start));
 
@@ -126,12 +134,11 @@ TEST_P(FileOffsetTest, IsWhereReadsOf128LeaveIt) {
   // The descriptor shares its offset with the program's standard input.
   const off_t offset = lseek(input, 0, SEEK_CUR);
   close(input);
-  const int reader = open(path, O_RDONLY);
+  const int reader = open(file.path, O_RDONLY);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(lseek(reader, offset, SEEK_SET), offset);
   const std::string rest = ReadRest(reader);
   close(reader);
-  unlink(path);
   EXPECT_EQ(rest, Expected()) << "left at " << offset << " of " << content.size();
 }
 
@@ -189,18 +196,6 @@ TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
   // Its one line begins with the process id of the test, a positive number.
   EXPECT_NE(out.find(" z 1 hodnot\r\n"), std::string::npos) << out;
 }
-
-// A file in /tmp with this content; removed by the destructor.
-struct TempFile {
-  explicit TempFile(const std::string& content) {
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    close(fd);
-  }
-  ~TempFile() { unlink(path); }
-  char path[32] = "/tmp/mean_read_ahead_XXXXXX";
-};
 
 // A read that fails after the first block was read ahead: failing once, the
 // small read made in its place goes on and the run is whole; failing for
