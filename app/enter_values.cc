@@ -25,6 +25,17 @@ __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
   count = 0;
   double sum = +0.0;
   for (;;) {
+    // Lines of the plain form take the short way: such a number is never
+    // negative, never invalid, and far inside the Double range, so neither
+    // its store nor the sum can overflow, and the status stays 0.
+    if (count < std::numeric_limits<std::int32_t>::max()) {
+      std::int32_t taken = count;
+      ReadPlainLines(ConsoleInput, [&](Extended plain) {
+        sum = SumOfDoubles(sum, ToDouble(plain));
+        return ++taken < std::numeric_limits<std::int32_t>::max();
+      });
+      count = taken;
+    }
     const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing

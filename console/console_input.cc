@@ -157,6 +157,25 @@ __attribute__((hot)) Extended ReadNumberSlowly(TConsoleStream& stream) {
   return scan.Digits;
 }
 
+__attribute__((hot)) bool RefillKeeping(TConsoleStream& stream, std::int32_t start) {
+  const std::int32_t kept = stream.End - start;
+  if (kept >= kTokenCapacity || RunEnd(stream.Buffer, start, stream.End) != stream.End) {
+    return false;
+  }
+  // The kept bytes may overlap their new place when they were kept before.
+  __builtin_memmove(stream.Buffer - kept, stream.Buffer + start, static_cast<std::size_t>(kept));
+  const bool refilled = Refill(stream);
+  if (!refilled && stream.End == 0) {
+    // A failed read.  It ends the token being read, and the step after it
+    // reads again: a blank stands for it.  With no token begun, it ends the
+    // line's reading before any token, as the end of the input does.
+    stream.Buffer[0] = kept == 0 ? kEndOfInputByte : ' ';
+    stream.End = 1;
+  }
+  stream.Position = -kept;
+  return refilled;
+}
+
 __attribute__((hot)) void SkipLineSlowly(TConsoleStream& stream) {
   if (stream.State == TStreamState::kInput) {
     const unsigned char* buffer = stream.Buffer;

@@ -4,6 +4,7 @@
 
 #include "console/console_stream.h"
 #include "console/io_status.h"
+#include "console/plain_line.h"
 #include "console/text_to_real.h"
 #include "core/real.h"
 
@@ -17,6 +18,25 @@ inline Extended ReadNumber(TConsoleStream& stream);
 // Discards the rest of the current line, its LF included.  Returns at once
 // at the end of the input.
 inline void SkipLine(TConsoleStream& stream);
+
+// Reads the lines of the plain form (plain_line.h) that lie whole in the
+// buffer, one after another, and hands the number of each to take, which
+// returns whether to go on.  The stream ends up past the last line taken,
+// just as ReadNumber and SkipLine leave it; the line it stops at is not
+// touched.
+template <typename Take>
+inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
+
+// Refills the buffer under the line that starts at `start`, when all that
+// is left of it there is the start of a token (fewer than 64 bytes, none of
+// them a blank): those bytes are kept right before the new block, with the
+// stream's position on the first of them.  Returns true when the read
+// brought bytes.  Otherwise the stream is left as reading the token byte by
+// byte leaves it: at the end of the input a 0x1A byte follows the kept
+// bytes; a failed read sets IoStatus and ends the token as a blank would.
+// Returns false at once, with nothing done, when more than the start of a
+// token is left.
+bool RefillKeeping(TConsoleStream& stream, std::int32_t start);
 
 // Closes the input stream at the end of the run.  The handle stays open.
 void CloseInput(TConsoleStream& stream);
@@ -79,4 +99,31 @@ __attribute__((always_inline)) inline void SkipLine(TConsoleStream& stream) {
     return;
   }
   SkipLineSlowly(stream);
+}
+
+template <typename Take>
+__attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream, Take&& take) {
+  static_assert(kPlainLineReach <= kStreamBufferSlack);
+  if (__builtin_expect(stream.State != TStreamState::kInput, 0)) return;
+  const unsigned char* const buffer = stream.Buffer;
+  std::int32_t end = stream.End;
+  std::int32_t at = stream.Position;
+  for (;;) {
+    const PlainLine line = ScanPlainLine(buffer + at, end - at);
+    if (line.Length == 0) {
+      // The end of the buffer may have cut the line.  The general reader
+      // would now read the next block too: it is read here, and the line
+      // tried again.
+      while (at < end && buffer[at] == ' ') ++at;
+      stream.Position = at;
+      if (!RefillKeeping(stream, at)) return;
+      at = stream.Position;
+      end = stream.End;
+      continue;
+    }
+    at += line.Length;
+    stream.NoToken = false;
+    if (!take(line.Value)) break;
+  }
+  stream.Position = at;
 }

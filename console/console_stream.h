@@ -13,17 +13,35 @@ inline constexpr std::int32_t kStreamBufferSize = 128;
 // Bytes after the buffer that are never filled: a token (at most 64 bytes)
 // is copied out of it in one piece of 64, which may read past its end.
 inline constexpr std::int32_t kStreamBufferSlack = 64;
+// Bytes before the buffer: the start of a token that the end of the buffer
+// cut is kept there, right before the next block, so the token lies whole.
+inline constexpr std::int32_t kStreamBufferCarry = 64;
 inline constexpr unsigned char kEndOfInputByte = 0x1A;
 
 enum class TStreamState { kClosed, kInput, kOutput };
 
 struct TConsoleStream {
   explicit TConsoleStream(platform::Platform& system) : System(&system) {}
+  // Buffer points into the stream itself: a copy takes the state and the
+  // bytes, and keeps its own Buffer.
+  TConsoleStream(const TConsoleStream&) = delete;
+  TConsoleStream& operator=(const TConsoleStream& other) {
+    System = other.System;
+    Handle = other.Handle;
+    State = other.State;
+    Position = other.Position;
+    End = other.End;
+    LineEndWriteOut = other.LineEndWriteOut;
+    NoToken = other.NoToken;
+    __builtin_memcpy(Bytes, other.Bytes, sizeof Bytes);
+    return *this;
+  }
 
   platform::Platform* System;
   platform::Handle Handle = platform::kInvalidHandle;
   TStreamState State = TStreamState::kClosed;
-  // Input: the next byte not yet taken.  Output: unused.
+  // Input: the next byte not yet taken; below 0 while it lies among the
+  // bytes kept before the buffer.  Output: unused.
   std::int32_t Position = 0;
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
@@ -33,7 +51,9 @@ struct TConsoleStream {
   // Input: the last ReadNumber met the end of the input, or a failed read,
   // before any byte of a token.
   bool NoToken = false;
-  unsigned char Buffer[kStreamBufferSize + kStreamBufferSlack] = {};
+  unsigned char Bytes[kStreamBufferCarry + kStreamBufferSize + kStreamBufferSlack] = {};
+  // The 128-byte buffer within Bytes.
+  unsigned char* const Buffer = Bytes + kStreamBufferCarry;
 };
 
 extern TConsoleStream ConsoleInput;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console_output.h"
 #include "console/console_stream.h"
@@ -97,5 +98,51 @@ TEST_F(EnterValuesTest, OutputFailureOnAConsoleSurfacesAtThePromptCheck) {
   EXPECT_EQ(RunUntilFailure(), 112);
   EXPECT_EQ(input.CountOf(FakePlatform::Request::Kind::kRead), 0) << "nothing is read";
 }
+
+// Lines cut by the end of a delivery, and reads that fail or end the input
+// inside them: the line is read as a whole, whatever the deliveries.
+struct Deliveries {
+  const char* name;
+  std::vector<FakePlatform::ReadAnswer> reads;
+  std::int32_t code;        // of the failure raised, or 0
+  std::int32_t count;       // ValueCount
+  const char* mean_field;   // in the result line, when there is one
+  std::int32_t reads_made;  // read requests, the last one's included
+};
+
+class DeliveriesTest : public EnterValuesTest, public ::testing::WithParamInterface<Deliveries> {};
+
+TEST_P(DeliveriesTest, LinesReadAsAWhole) {
+  const Deliveries& d = GetParam();
+  input.reads.assign(d.reads.begin(), d.reads.end());
+  EXPECT_EQ(RunUntilFailure(), d.code);
+  EXPECT_EQ(ValueCount, d.count);
+  EXPECT_EQ(Written(), d.code != 0
+                           ? std::string(kPromptLine)
+                           : kPromptLine + ResultLine(d.mean_field, std::to_string(d.count)));
+  EXPECT_EQ(input.CountOf(FakePlatform::Request::Kind::kRead), d.reads_made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, DeliveriesTest,
+    ::testing::Values(
+        Deliveries{"NumberGoesOnInTheNextRead", {{"5\n12"}, {"34\n-1\n"}}, 0, 2, "  619.50", 3},
+        Deliveries{"NumberOverThreeReads", {{"5\n1"}, {"2"}, {"3\n-1\n"}}, 0, 2, "   64.00", 4},
+        Deliveries{
+            "ByteByByte", {{"5\n"}, {"1"}, {"."}, {"5"}, {"\r"}, {"\n-1\n"}}, 0, 2, "    3.25", 7},
+        Deliveries{"AfterLeadingSpaces", {{"5\n  1"}, {"2\n-1\n"}}, 0, 2, "    8.50", 3},
+        Deliveries{"InvalidToken", {{"5\nab"}, {"c\n7\n-1\n"}}, 0, 2, "    6.00", 3},
+        Deliveries{"BlankBeforeTheCut", {{"5\n12 "}, {"x\n7\n-1\n"}}, 0, 3, "    8.00", 3},
+        Deliveries{"LineEndIsTheLastByte", {{"5\n7\n"}, {"9\n-1\n"}}, 0, 3, "    7.00", 3},
+        // A failed read ends the token it cuts; the line's pass is dropped,
+        // and the next read goes on with the rest of the line.
+        Deliveries{
+            "FailedReadInANumber", {{"5\n12"}, {"", 5}, {"34\n7\n-1\n"}}, 0, 2, "    6.00", 4},
+        // Before any token, a failed read surfaces at once.
+        Deliveries{"FailedReadAfterALineEnd", {{"5\n"}, {"", 5}, {"7\n-1\n"}}, 5, 1, "", 2},
+        // The end of the input ends the token it cuts, which counts.
+        Deliveries{"EndInANumber", {{"5\n12"}}, 0, 2, "    8.50", 2},
+        Deliveries{"EndAfterALineEnd", {{"5\n7\n"}}, 0, 2, "    6.00", 2}),
+    [](const ::testing::TestParamInfo<Deliveries>& param) { return param.param.name; });
 
 }  // namespace
