@@ -11,6 +11,23 @@
 double Mean = 0;
 std::int32_t ValueCount = 0;
 
+namespace {
+
+// The lines of the plain form that lie whole in the buffer, added up.  Kept
+// apart from the entry loop, whose many values would crowd its registers.
+__attribute__((noinline, hot)) void TakePlainLines(double& sum, std::int32_t& count) {
+  double total = sum;
+  std::int32_t taken = count;
+  ReadPlainLines(ConsoleInput, [&](Extended plain) {
+    total = SumOfDoubles(total, ToDouble(plain));
+    return ++taken < std::numeric_limits<std::int32_t>::max();
+  });
+  sum = total;
+  count = taken;
+}
+
+}  // namespace
+
 // The entry loop and everything it calls for each block of input are marked
 // hot, which places their code together, on as few pages as it fits.  On a
 // pipe or a terminal every block of 128 bytes costs a system call, and where
@@ -28,14 +45,7 @@ __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
     // Lines of the plain form take the short way: such a number is never
     // negative, never invalid, and far inside the Double range, so neither
     // its store nor the sum can overflow, and the status stays 0.
-    if (count < std::numeric_limits<std::int32_t>::max()) {
-      std::int32_t taken = count;
-      ReadPlainLines(ConsoleInput, [&](Extended plain) {
-        sum = SumOfDoubles(sum, ToDouble(plain));
-        return ++taken < std::numeric_limits<std::int32_t>::max();
-      });
-      count = taken;
-    }
+    if (count < std::numeric_limits<std::int32_t>::max()) TakePlainLines(sum, count);
     const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing

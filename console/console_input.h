@@ -103,14 +103,14 @@ __attribute__((always_inline)) inline void SkipLine(TConsoleStream& stream) {
 
 template <typename Take>
 __attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream, Take&& take) {
-  static_assert(kPlainLineReach <= kStreamBufferSlack);
   if (__builtin_expect(stream.State != TStreamState::kInput, 0)) return;
   const unsigned char* const buffer = stream.Buffer;
   std::int32_t end = stream.End;
   std::int32_t at = stream.Position;
   for (;;) {
-    const PlainLine line = ScanPlainLine(buffer + at, end - at);
-    if (line.Length == 0) {
+    Extended value;
+    const std::int32_t used = ScanPlainLine(buffer + at, end - at, value);
+    if (used == 0) {
       // The end of the buffer may have cut the line.  The general reader
       // would now read the next block too: it is read here, and the line
       // tried again.
@@ -121,9 +121,9 @@ __attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream
       end = stream.End;
       continue;
     }
-    at += line.Length;
+    at += used;
     stream.NoToken = false;
-    if (!take(line.Value)) break;
+    if (!take(value)) break;
   }
   stream.Position = at;
 }

@@ -49,11 +49,18 @@ General ReadGenerally(const std::string& line) {
 
 // The line in a buffer of its own, with `after` (digits by default: the
 // stale bytes that must not be taken for the line's) past its length.
-PlainLine Scan(const std::string& line, const std::string& after = std::string(80, '7')) {
+struct Scanned {
+  std::int32_t Length = 0;
+  Extended Value = 0;
+};
+
+Scanned Scan(const std::string& line, const std::string& after = std::string(80, '7')) {
   std::vector<unsigned char> buffer(line.begin(), line.end());
   buffer.insert(buffer.end(), after.begin(), after.end());
-  buffer.resize(line.size() + kPlainLineReach + 8, '7');
-  return ScanPlainLine(buffer.data(), static_cast<std::int32_t>(line.size()));
+  Scanned scanned;
+  scanned.Length =
+      ScanPlainLine(buffer.data(), static_cast<std::int32_t>(line.size()), scanned.Value);
+  return scanned;
 }
 
 class SettledLineTest : public ::testing::TestWithParam<std::string> {};
@@ -62,21 +69,21 @@ TEST_P(SettledLineTest, SameValueAndLengthAsTheGeneralReader) {
   const std::string& line = GetParam();
   const General general = ReadGenerally(line);
   ASSERT_TRUE(general.Plain) << "the table holds plain lines only";
-  const PlainLine plain = Scan(line);
+  const Scanned plain = Scan(line);
   EXPECT_EQ(plain.Length, general.Length);
   EXPECT_EQ(BitsOf(plain.Value), BitsOf(general.Value));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SettledLineTest,
-    ::testing::Values("727\n", "0\n", "22.2\n", "5.\n", "164146195\n", "48625.556588464205561\n",
-                      "9.42e-1\n", "2.65e3\n", "2.65E+3\n", "1e0000\n", "   12\n", "12\r\n",
-                      "12345678\n", "123456789\n", "1234567890123456\n", "12345678901234567\n",
-                      "1234567890123456789\n", "12345678901234567890\n",
-                      "12345678901234567890123\n", "1.2345678901234567890123\n",
-                      "12345678901234567.890123\n", "0.00000000000000000012345\n",
-                      "18446744073709551615\n", "9999999999999999999\n", "1e31\n", "1.5e32\n",
-                      "1e-9999\n", "4e-4951\n", "00000000000000000000001\n"));
+    ::testing::Values("727\n", "0\n", "22.2\n", "5.\n", ".\n", "e5\n", ".e5\n", "+5\n",
+                      "164146195\n", "48625.556588464205561\n", "9.42e-1\n", "2.65e3\n",
+                      "2.65E+3\n", "1e0000\n", "   12\n", "12\r\n", "1234567890123456789\n",
+                      "12345678901234567890\n", "123456789012345678901234567890\n",
+                      "1.2345678901234567890123456789\n", "0.00000000000000000000012345\n",
+                      "18446744073709551615\n", "1e31\n", "1.5e32\n", "1e-9999\n", "4e-4951\n",
+                      // 63 bytes: the longest number the short way takes
+                      std::string(59, '9') + "e-31\n"));
 
 class UnsettledLineTest : public ::testing::TestWithParam<std::string> {};
 
@@ -84,14 +91,15 @@ TEST_P(UnsettledLineTest, LeftToTheGeneralReader) { EXPECT_EQ(Scan(GetParam()).L
 
 INSTANTIATE_TEST_SUITE_P(Lines, UnsettledLineTest,
                          ::testing::Values(
-                             // signs, blanks other than leading spaces, more after the number
-                             "-1\n", "+5\n", "\t5\n", "1 \n", "1\t\n", "1 2\n", "1\r\r\n", "1\r",
-                             // not numbers, or numbers of another form
-                             "abc\n", "1.2.3\n", "1/2\n", "1x\n", "e5\n", ".\n", ".e5\n", "1e\n",
-                             "1e+\n", "1e+-5\n", "\n", "   \n", "1\x1a\n",
-                             // beyond the limits of the short way
-                             "1e12345\n", "1e32\n", "123456789012345678901234\n",
-                             "1.123456789012345678901234\n",
+                             // negative numbers, which end the entry, and -0
+                             "-1\n", "-0\n",
+                             // blanks other than leading spaces, more after the number
+                             "\t5\n", "1 \n", "1\t\n", "1 2\n", "1\r\r\n", "1\r",
+                             // not numbers
+                             "abc\n", "1.2.3\n", "1/2\n", "1x\n", "1e\n", "1e+\n", "1e+-5\n", "+\n",
+                             "\n", "   \n", "1\x1a\n",
+                             // scales that could pass the Double range, and tokens past 64 bytes
+                             "1e32\n", "1e12345\n", std::string(64, '1') + "\n",
                              // the line end is not within the length
                              "12", "1.5e3", "   "));
 
@@ -124,7 +132,7 @@ TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
     }
     line += '\n';
     const General general = ReadGenerally(line);
-    const PlainLine plain = Scan(line);
+    const Scanned plain = Scan(line);
     if (plain.Length != 0) {
       ++settled;
       ASSERT_TRUE(general.Plain) << line;
