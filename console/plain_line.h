@@ -15,7 +15,8 @@
 // overflow.
 inline constexpr std::int32_t kPlainLineScaleLimit = 31;
 
-// Reads the line at text (length bytes) when it is spaces, a number that is
+// Reads the line at text (length bytes, and one more byte that may be read
+// whatever it holds) when it is spaces, a number that is
 // not negative and whose scale is at most kPlainLineScaleLimit, and LF (or CR
 // LF) right after it, all within the length and the number within 64 bytes.
 // Returns the line's length with its line end, and sets value to the number's
@@ -24,7 +25,6 @@ inline constexpr std::int32_t kPlainLineScaleLimit = 31;
 __attribute__((always_inline)) inline std::int32_t ScanPlainLine(const unsigned char* text,
                                                                  std::int32_t length,
                                                                  Extended& value) {
-  if (length <= 0) return 0;
   std::int32_t at = 0;
   if (__builtin_expect(text[0] == ' ', 0)) {
     while (at < length && text[at] == ' ') ++at;
