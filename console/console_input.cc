@@ -162,8 +162,13 @@ __attribute__((hot)) bool RefillKeeping(TConsoleStream& stream, std::int32_t sta
   if (kept >= kTokenCapacity || RunEnd(stream.Buffer, start, stream.End) != stream.End) {
     return false;
   }
-  // The kept bytes may overlap their new place when they were kept before.
-  __builtin_memmove(stream.Buffer - kept, stream.Buffer + start, static_cast<std::size_t>(kept));
+  // The last 64 bytes, the kept ones at their end, are moved before the
+  // buffer in one piece of that size, a few moves in line.  They overlap
+  // their new place when fewer than 64 bytes are valid.
+  static_assert(kTokenCapacity == kStreamBufferCarry);
+  unsigned char last[kStreamBufferCarry];
+  __builtin_memcpy(last, stream.Buffer + stream.End - kStreamBufferCarry, sizeof last);
+  __builtin_memcpy(stream.Buffer - kStreamBufferCarry, last, sizeof last);
   const bool refilled = Refill(stream);
   if (!refilled && stream.End == 0) {
     // A failed read.  It ends the token being read, and the step after it
