@@ -22,8 +22,9 @@ inline void SkipLine(TConsoleStream& stream);
 // Reads the lines of the plain form (plain_line.h) that lie whole in the
 // buffer, one after another, and hands the number of each to take, which
 // returns whether to go on.  The stream ends up past the last line taken,
-// just as ReadNumber and SkipLine leave it; the line it stops at is not
-// touched.
+// just as ReadNumber and SkipLine leave it; the line it stops at is left to
+// them, at most its leading spaces taken (and its start kept before the next
+// block, see RefillKeeping).
 template <typename Take>
 inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
 
@@ -45,8 +46,6 @@ void CloseInput(TConsoleStream& stream);
 // every case that the buffer alone does not settle.
 Extended ReadNumberSlowly(TConsoleStream& stream);
 void SkipLineSlowly(TConsoleStream& stream);
-
-inline constexpr std::int32_t kTokenCapacity = 64;
 
 // Most tokens lie in the buffer as a whole, with the blank after them: they
 // are read right there, in one pass, and the stream ends up where reading

@@ -10,6 +10,9 @@
 #include "platform/platform.h"
 
 inline constexpr std::int32_t kStreamBufferSize = 128;
+// The most bytes a number token takes; the bytes after them start the next
+// token.
+inline constexpr std::int32_t kTokenCapacity = 64;
 // Bytes after the buffer that are never filled: a token (at most 64 bytes)
 // is copied out of it in one piece of 64, which may read past its end.
 inline constexpr std::int32_t kStreamBufferSlack = 64;
