@@ -13,7 +13,7 @@ std::int32_t ValueCount = 0;
 
 namespace {
 
-// The lines of the plain form that lie whole in the buffer, added up.  Kept
+// The lines that lie whole in the buffer and take the short way, added up.  Kept
 // apart from the entry loop, whose many values would crowd its registers.
 __attribute__((noinline, hot)) void TakePlainLines(double& sum, std::int32_t& count) {
   double total = sum;
@@ -42,9 +42,9 @@ __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
   count = 0;
   double sum = +0.0;
   for (;;) {
-    // Lines of the plain form take the short way: such a number is never
-    // negative, never invalid, and far inside the Double range, so neither
-    // its store nor the sum can overflow, and the status stays 0.
+    // Most lines take the short way: a number that is not negative and far
+    // inside the Double range, whose store and sum cannot overflow, or a
+    // token that is no number, which drops its line; the status stays 0.
     if (count < std::numeric_limits<std::int32_t>::max()) TakePlainLines(sum, count);
     const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {

@@ -19,12 +19,11 @@ inline Extended ReadNumber(TConsoleStream& stream);
 // at the end of the input.
 inline void SkipLine(TConsoleStream& stream);
 
-// Reads the lines of the plain form (plain_line.h) that lie whole in the
-// buffer, one after another, and hands the number of each to take, which
-// returns whether to go on.  The stream ends up past the last line taken,
-// just as ReadNumber and SkipLine leave it; the line it stops at is left to
-// them, at most its leading spaces taken (and its start kept before the next
-// block, see RefillKeeping).
+// Reads the lines that ScanPlainLine settles (plain_line.h) while they lie
+// whole in the buffer, one after another, and hands the number of each line
+// that counts to take, which returns whether to go on.  The stream ends up past the last line
+// taken, just as ReadNumber and SkipLine leave it; the line it stops at is left to them, at most
+// its leading spaces taken (and its start kept before the next block, see RefillKeeping).
 template <typename Take>
 inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
 
@@ -109,7 +108,13 @@ __attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream
   for (;;) {
     Extended value;
     const std::int32_t used = ScanPlainLine(buffer + at, end - at, value);
-    if (used == 0) {
+    if (__builtin_expect(used <= 0, 0)) {
+      if (used < 0) {
+        // A token that is no number: the line is dropped.
+        at -= used;
+        stream.NoToken = false;
+        continue;
+      }
       // The end of the buffer may have cut the line.  The general reader
       // would now read the next block too: it is read here, and the line
       // tried again.

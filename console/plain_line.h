@@ -17,33 +17,50 @@
 inline constexpr std::int32_t kPlainLineScaleLimit = 31;
 
 // Reads the line at text (length bytes, and one more byte that may be read
-// whatever it holds) when it is spaces, a number of fewer than
-// kTokenCapacity bytes that is not negative and whose scale is at most
-// kPlainLineScaleLimit, and LF (or CR LF) right after it, all within the
-// length.  Returns the line's length with its line end, and sets value to
-// the number's value, the one ReadNumber gives; 0 when the line is not of
-// that form or does not end within the length: nothing about it is settled
-// then.
+// whatever it holds) when all of it lies within the length: leading spaces,
+// a token of fewer than kTokenCapacity bytes (up to the first blank), and
+// the rest of the line up to its LF with no 0x1A byte.  Such a line comes to
+// one of two things, as ReadNumber and SkipLine read it:
+// - the token is a number that is not negative and whose scale is at most
+//   kPlainLineScaleLimit: the line counts; returns its length with the line
+//   end, and sets value to the number;
+// - the token is not a number: the line is dropped; returns minus its
+//   length.
+// Anything else (a negative number, which ends the entry, a larger scale,
+// other blanks before the token, a line that does not end within the
+// length) is not settled: returns 0.
 __attribute__((always_inline)) inline std::int32_t ScanPlainLine(const unsigned char* text,
                                                                  std::int32_t length,
                                                                  Extended& value) {
+  value = 0;
   std::int32_t at = 0;
   if (__builtin_expect(text[0] == ' ', 0)) {
     while (at < length && text[at] == ' ') ++at;
     if (at == length) return 0;
   }
   const char* const start = reinterpret_cast<const char*>(text) + at;
-  const char* const limit =
-      length - at > kTokenCapacity ? start + kTokenCapacity : start + (length - at);
+  const char* const end = reinterpret_cast<const char*>(text) + length;
+  const char* const limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
   const NumberScan scan = ScanNumber(start, limit);
   const char* p = scan.Stop;
-  if (p == limit || !scan.Complete || scan.Negative || scan.Scale > kPlainLineScaleLimit) {
-    return 0;
+  if (__builtin_expect(p < limit && *p == '\n' && scan.Complete && !scan.Negative &&
+                           scan.Scale <= kPlainLineScaleLimit,
+                       1)) {
+    value = NumberValue(scan);
+    return static_cast<std::int32_t>(p + 1 - reinterpret_cast<const char*>(text));
   }
-  if (*p != '\n') {
-    if (*p != '\r' || p + 1 == limit || p[1] != '\n') return 0;
-    ++p;
-  }
+  // The token ends at the first blank; a line that starts with another
+  // blank is left to the general reader, which skips blanks across lines.
+  const char* token_end = p;
+  while (token_end<limit&& static_cast<unsigned char>(*token_end)> 0x20) ++token_end;
+  if (token_end == start || token_end == limit) return 0;
+  const bool number = scan.Complete && p == token_end;
+  if (number && (scan.Negative || scan.Scale > kPlainLineScaleLimit)) return 0;
+  const char* line_end = token_end;
+  while (line_end < end && *line_end != '\n' && *line_end != kEndOfInputByte) ++line_end;
+  if (line_end == end || *line_end == kEndOfInputByte) return 0;
+  const auto used = static_cast<std::int32_t>(line_end + 1 - reinterpret_cast<const char*>(text));
+  if (!number) return -used;
   value = NumberValue(scan);
-  return static_cast<std::int32_t>(p - reinterpret_cast<const char*>(text)) + 1;
+  return used;
 }

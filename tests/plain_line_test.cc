@@ -16,11 +16,14 @@
 
 namespace {
 
-// What the general reader makes of the line: the token after the leading
-// blanks, up to the first blank; settled when the token is a whole number
-// and the line ends right after it.
+// What the general reader makes of the line, as far as the short way may
+// settle it: leading spaces, a token (up to the first blank) of fewer than
+// 64 bytes, and the rest of the line up to LF with no 0x1A byte.  A number
+// that is not negative and whose scale is at most 31 counts; a token that
+// is not a number drops the line.
 struct General {
-  bool Plain = false;
+  bool Settled = false;
+  bool Counts = false;
   std::int32_t Length = 0;
   Extended Value = 0;
 };
@@ -31,18 +34,21 @@ General ReadGenerally(const std::string& line) {
   while (start < line.size() && line[start] == ' ') ++start;
   std::size_t stop = start;
   while (stop < line.size() && static_cast<unsigned char>(line[stop]) > 0x20) ++stop;
-  if (stop == start || stop == line.size()) return general;
-  const NumberScan scan = ScanNumber(line.data() + start, line.data() + stop);
-  if (!scan.Complete || scan.Stop != line.data() + stop) return general;
+  if (stop == start || stop == line.size() || stop - start >= 64) return general;
   std::size_t end = stop;
-  if (line[end] == '\r') ++end;
-  if (end >= line.size() || line[end] != '\n') return general;
-  try {
-    general.Value = NumberValue(scan);
-  } catch (const EOverflow&) {
-    return general;  // a failure, never a plain line
+  while (end < line.size() && line[end] != '\n' && line[end] != '\x1a') ++end;
+  if (end == line.size() || line[end] == '\x1a') return general;
+  const NumberScan scan = ScanNumber(line.data() + start, line.data() + stop);
+  general.Counts = scan.Complete && scan.Stop == line.data() + stop;
+  if (general.Counts) {
+    if (scan.Negative || scan.Scale > 31) return general;
+    try {
+      general.Value = NumberValue(scan);
+    } catch (const EOverflow&) {
+      return general;  // a failure, never settled
+    }
   }
-  general.Plain = true;
+  general.Settled = true;
   general.Length = static_cast<std::int32_t>(end + 1);
   return general;
 }
@@ -51,6 +57,7 @@ General ReadGenerally(const std::string& line) {
 // stale bytes that must not be taken for the line's) past its length.
 struct Scanned {
   std::int32_t Length = 0;
+  bool Counts = false;
   Extended Value = 0;
 };
 
@@ -58,8 +65,10 @@ Scanned Scan(const std::string& line, const std::string& after = std::string(80,
   std::vector<unsigned char> buffer(line.begin(), line.end());
   buffer.insert(buffer.end(), after.begin(), after.end());
   Scanned scanned;
-  scanned.Length =
+  const std::int32_t used =
       ScanPlainLine(buffer.data(), static_cast<std::int32_t>(line.size()), scanned.Value);
+  scanned.Length = used < 0 ? -used : used;
+  scanned.Counts = used > 0;
   return scanned;
 }
 
@@ -68,9 +77,10 @@ class SettledLineTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(SettledLineTest, SameValueAndLengthAsTheGeneralReader) {
   const std::string& line = GetParam();
   const General general = ReadGenerally(line);
-  ASSERT_TRUE(general.Plain) << "the table holds plain lines only";
+  ASSERT_TRUE(general.Settled && general.Counts) << "the table holds counted lines only";
   const Scanned plain = Scan(line);
   EXPECT_EQ(plain.Length, general.Length);
+  EXPECT_TRUE(plain.Counts);
   EXPECT_EQ(BitsOf(plain.Value), BitsOf(general.Value));
 }
 
@@ -83,7 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "1.2345678901234567890123456789\n", "0.00000000000000000000012345\n",
                       "18446744073709551615\n", "1e31\n", "1.5e32\n", "1e-9999\n", "4e-4951\n",
                       // 63 bytes: the longest number the short way takes
-                      std::string(59, '9') + "e-31\n"));
+                      std::string(59, '9') + "e-31\n",
+                      // the rest of the line is skipped
+                      "1 \n", "1\t\n", "1 2\n", "1\r\r\n", "12 x\n", "7 -1\n"));
+
+class DroppedLineTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DroppedLineTest, InvalidTokenDropsTheWholeLine) {
+  const std::string& line = GetParam();
+  const General general = ReadGenerally(line);
+  ASSERT_TRUE(general.Settled && !general.Counts) << "the table holds invalid tokens only";
+  const Scanned plain = Scan(line);
+  EXPECT_EQ(plain.Length, static_cast<std::int32_t>(line.size()));
+  EXPECT_FALSE(plain.Counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DroppedLineTest,
+                         ::testing::Values("abc\n", "abc def\n", "1,5\n", "12x\n", "x7\n",
+                                           "1.2.3\n", "1/2\n", "1e\n", "1e+\n", "1e+-5\n", "+\n",
+                                           "-\n", "-5abc\n", "  abc -1\n", "\xff\n",
+                                           std::string(63, 'x') + "\n"));
 
 class UnsettledLineTest : public ::testing::TestWithParam<std::string> {};
 
@@ -92,16 +121,17 @@ TEST_P(UnsettledLineTest, LeftToTheGeneralReader) { EXPECT_EQ(Scan(GetParam()).L
 INSTANTIATE_TEST_SUITE_P(Lines, UnsettledLineTest,
                          ::testing::Values(
                              // negative numbers, which end the entry, and -0
-                             "-1\n", "-0\n",
-                             // blanks other than leading spaces, more after the number
-                             "\t5\n", "1 \n", "1\t\n", "1 2\n", "1\r\r\n", "1\r",
-                             // not numbers
-                             "abc\n", "1.2.3\n", "1/2\n", "1x\n", "1e\n", "1e+\n", "1e+-5\n", "+\n",
-                             "\n", "   \n", "1\x1a\n",
-                             // scales that could pass the Double range, and tokens past 64 bytes
+                             "-1\n", "-0\n", "-1 x\n",
+                             // blanks other than leading spaces, which the general reader skips
+                             // across lines, and empty lines
+                             "\t5\n", "\n", "   \n", "\r\n",
+                             // a 0x1A byte, which ends the input where it stands
+                             "\x1a\n", "1\x1a\n", "abc\x1a\n", "1 \x1a\n",
+                             // scales that could pass the Double range, and tokens of 64 bytes
                              "1e32\n", "1e12345\n", std::string(64, '1') + "\n",
+                             std::string(64, 'x') + "\n",
                              // the line end is not within the length
-                             "12", "1.5e3", "   "));
+                             "12", "1.5e3", "   ", "1\r", "abc", "1 2"));
 
 TEST(PlainLineTest, TakesNothingPastTheLength) {
   // The bytes after the length continue the line as stale digits or a line
@@ -114,13 +144,14 @@ TEST(PlainLineTest, TakesNothingPastTheLength) {
   EXPECT_EQ(Scan("12\n", "34\n").Length, 3);
 }
 
-// Random lines built from the bytes that matter to the form: whenever the
-// short way settles one, the general reader must agree on it, and lines of
-// the plain form within the limits must be settled.
+// Random lines built from the bytes that matter: the short way must settle
+// exactly the lines that the general reader's rules let it settle, with the
+// same length, and the same value for those that count.
 TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
   std::mt19937_64 random(20261216);
-  const std::string pieces[] = {"0", "1", "5", "9", "123", "4567", "99999999", "00000000", ".",
-                                "e", "E", "-", "+", " ",   "\r",   "x",        "/"};
+  const std::string pieces[] = {"0",        "1", "5", "9",  "123", "4567", "99999999",
+                                "00000000", ".", "e", "E",  "-",   "+",    " ",
+                                "\r",       "x", "/", "\t", ",",   "\n",   "\xff"};
   int settled = 0;
   for (int n = 0; n < 200000; ++n) {
     std::string line;
@@ -133,11 +164,13 @@ TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
     line += '\n';
     const General general = ReadGenerally(line);
     const Scanned plain = Scan(line);
+    ASSERT_EQ(plain.Length, general.Length) << line;
     if (plain.Length != 0) {
       ++settled;
-      ASSERT_TRUE(general.Plain) << line;
-      ASSERT_EQ(plain.Length, general.Length) << line;
-      ASSERT_EQ(BitsOf(plain.Value), BitsOf(general.Value)) << line;
+      ASSERT_EQ(plain.Counts, general.Counts) << line;
+      if (plain.Counts) {
+        ASSERT_EQ(BitsOf(plain.Value), BitsOf(general.Value)) << line;
+      }
     }
   }
   EXPECT_GT(settled, 50000) << "the lines should exercise the short way";
