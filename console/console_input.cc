@@ -165,7 +165,7 @@ __attribute__((hot)) bool RefillKeeping(TConsoleStream& stream, std::int32_t sta
   // The last 64 bytes, the kept ones at their end, are moved before the
   // buffer in one piece of that size, a few moves in line.  They overlap
   // their new place when fewer than 64 bytes are valid.
-  static_assert(kTokenCapacity == kStreamBufferCarry);
+  static_assert(kTokenCapacity <= kStreamBufferCarry);
   unsigned char last[kStreamBufferCarry];
   __builtin_memcpy(last, stream.Buffer + stream.End - kStreamBufferCarry, sizeof last);
   __builtin_memcpy(stream.Buffer - kStreamBufferCarry, last, sizeof last);

@@ -21,9 +21,10 @@ inline void SkipLine(TConsoleStream& stream);
 
 // Reads the lines that ScanPlainLine settles (plain_line.h) while they lie
 // whole in the buffer, one after another, and hands the number of each line
-// that counts to take, which returns whether to go on.  The stream ends up past the last line
-// taken, just as ReadNumber and SkipLine leave it; the line it stops at is left to them, at most
-// its leading spaces taken (and its start kept before the next block, see RefillKeeping).
+// that counts to take, which returns whether to go on.  The stream ends up
+// past the last line taken, just as ReadNumber and SkipLine leave it; the
+// line it stops at is left to them, at most its leading spaces taken (and
+// its start kept before the next block, see RefillKeeping).
 template <typename Take>
 inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
 

@@ -10,6 +10,9 @@
 #include "console/text_to_real.h"
 #include "core/real.h"
 
+// Bytes 0x00 to 0x20 end a token.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
 // The largest scale a settled number may have: a settled number has fewer
 // than kTokenCapacity digits, so its value stays below 10^95, far inside the
 // Double range, and neither its store into a Double nor its addition to a
@@ -52,7 +55,7 @@ __attribute__((always_inline)) inline std::int32_t ScanPlainLine(const unsigned 
   // The token ends at the first blank; a line that starts with another
   // blank is left to the general reader, which skips blanks across lines.
   const char* token_end = p;
-  while (token_end<limit&& static_cast<unsigned char>(*token_end)> 0x20) ++token_end;
+  while (token_end < limit && !IsBlank(*token_end)) ++token_end;
   if (token_end == start || token_end == limit) return 0;
   const bool number = scan.Complete && p == token_end;
   if (number && (scan.Negative || scan.Scale > kPlainLineScaleLimit)) return 0;
