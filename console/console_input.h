@@ -104,31 +104,51 @@ template <typename Take>
 __attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream, Take&& take) {
   if (__builtin_expect(stream.State != TStreamState::kInput, 0)) return;
   const unsigned char* const buffer = stream.Buffer;
-  std::int32_t end = stream.End;
-  std::int32_t at = stream.Position;
+  const unsigned char* end = buffer + stream.End;
+  const unsigned char* line = buffer + stream.Position;
+  // The byte after the valid ones ends every run of digits the scan makes.
+  stream.Buffer[stream.End] = 0;
+  // Whether a line was taken from an earlier block; one taken from this
+  // block shows in where the block's reading stands.
+  const unsigned char* first_line = line;
+  bool taken = false;
   for (;;) {
     Extended value;
-    const std::int32_t used = ScanPlainLine(buffer + at, end - at, value);
-    if (__builtin_expect(used <= 0, 0)) {
-      if (used < 0) {
-        // A token that is no number: the line is dropped.
-        at -= used;
-        stream.NoToken = false;
-        continue;
-      }
-      // The end of the buffer may have cut the line.  The general reader
-      // would now read the next block too: it is read here, and the line
-      // tried again.
-      while (at < end && buffer[at] == ' ') ++at;
-      stream.Position = at;
-      if (!RefillKeeping(stream, at)) return;
-      at = stream.Position;
-      end = stream.End;
+    const unsigned char* stop;
+    const unsigned char* const next = ScanQuickLine(line, value, stop);
+    if (__builtin_expect(next != nullptr, 1)) {
+      line = next;
+      if (!take(value)) break;
       continue;
     }
-    at += used;
-    stream.NoToken = false;
-    if (!take(value)) break;
+    const std::int32_t used =
+        stop == end ? 0 : ScanPlainLine(line, static_cast<std::int32_t>(end - line), value);
+    if (used > 0) {
+      line += used;
+      if (!take(value)) break;
+      continue;
+    }
+    if (used < 0) {
+      // A token that is no number: the line is dropped.
+      line -= used;
+      continue;
+    }
+    // The end of the buffer may have cut the line.  The general reader
+    // would now read the next block too: it is read here, and the line
+    // tried again.
+    taken = taken || line != first_line;
+    while (line < end && *line == ' ') ++line;
+    stream.Position = static_cast<std::int32_t>(line - buffer);
+    if (!RefillKeeping(stream, stream.Position)) {
+      // The stream is left where the refill leaves it.
+      if (taken) stream.NoToken = false;
+      return;
+    }
+    line = buffer + stream.Position;
+    first_line = line;
+    end = buffer + stream.End;
+    stream.Buffer[stream.End] = 0;
   }
-  stream.Position = at;
+  stream.Position = static_cast<std::int32_t>(line - buffer);
+  if (taken || line != first_line) stream.NoToken = false;
 }

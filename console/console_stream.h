@@ -14,7 +14,9 @@ inline constexpr std::int32_t kStreamBufferSize = 128;
 // token.
 inline constexpr std::int32_t kTokenCapacity = 64;
 // Bytes after the buffer that are never filled: a token (at most 64 bytes)
-// is copied out of it in one piece of 64, which may read past its end.
+// is copied out of it in one piece of 64, which may read past its end, and
+// the reading of plain lines puts a 0 byte right after the valid bytes,
+// which may be the first of these.
 inline constexpr std::int32_t kStreamBufferSlack = 64;
 // Bytes before the buffer: the start of a token that the end of the buffer
 // cut is kept there, right before the next block, so the token lies whole.

@@ -109,7 +109,7 @@ __attribute__((always_inline)) inline Extended ScaleByPowerOfTen(Extended value,
   }
   // Division by powers of one and more cannot overflow; a quotient below the
   // smallest normal value becomes subnormal or zero.
-  const int m = -exponent;
+  const auto m = static_cast<unsigned>(-exponent);
   value = DivideBy(value, kSmallDivisors[m % 32]);
   if (__builtin_expect(m >= 32, 0)) {
     if ((m / 32) % 16 != 0) value = DivideBy(value, kMediumDivisors[(m / 32) % 16]);

@@ -53,8 +53,9 @@ General ReadGenerally(const std::string& line) {
   return general;
 }
 
-// The line in a buffer of its own, with `after` (digits by default: the
-// stale bytes that must not be taken for the line's) past its length.
+// The line in a buffer of its own, with the 0 byte that ends it, and then
+// `after` (digits by default: stale bytes that must not be taken for the
+// line's).
 struct Scanned {
   std::int32_t Length = 0;
   bool Counts = false;
@@ -63,6 +64,7 @@ struct Scanned {
 
 Scanned Scan(const std::string& line, const std::string& after = std::string(80, '7')) {
   std::vector<unsigned char> buffer(line.begin(), line.end());
+  buffer.push_back(0);
   buffer.insert(buffer.end(), after.begin(), after.end());
   Scanned scanned;
   const std::int32_t used =
@@ -92,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "12345678901234567890\n", "123456789012345678901234567890\n",
                       "1.2345678901234567890123456789\n", "0.00000000000000000000012345\n",
                       "18446744073709551615\n", "1e31\n", "1.5e32\n", "1e-9999\n", "4e-4951\n",
+                      // 20 digits: the last one is rounded in
+                      "12345.123456789012345\n", "1234567890123456789.5\n",
+                      "0.1234567890123456789\n", ".99999999100000000123\n",
+                      "99999999999999999999.\n", "9999999999999999999.99\n",
+                      "1.2345678901234567891e-5\n", "5e0000\n", "5e00001\n", "7.5E+31\n",
                       // 63 bytes: the longest number the short way takes
                       std::string(59, '9') + "e-31\n",
                       // the rest of the line is skipped
@@ -134,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, UnsettledLineTest,
                              "12", "1.5e3", "   ", "1\r", "abc", "1 2"));
 
 TEST(PlainLineTest, TakesNothingPastTheLength) {
-  // The bytes after the length continue the line as stale digits or a line
-  // end would; none of them may be taken.
+  // Past the length come the 0 byte and then stale bytes that would
+  // continue the line; none of them may be taken.
   EXPECT_EQ(Scan("12", "\n").Length, 0);
   EXPECT_EQ(Scan("12", "34\n").Length, 0);
   EXPECT_EQ(Scan("1.", "5\n").Length, 0);
@@ -174,6 +181,42 @@ TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
     }
   }
   EXPECT_GT(settled, 50000) << "the lines should exercise the short way";
+}
+
+// Random numbers around the bounds of the one-pass scan: 0 to 22 digits
+// before and after the point, exponents of 0 to 5 digits, leading zeros,
+// and each line end.
+TEST(PlainLineTest, AgreesWithTheGeneralReaderOnNumberShapes) {
+  std::mt19937_64 random(1216);
+  const auto digits = [&random](std::size_t count) {
+    std::string run;
+    for (std::size_t i = 0; i < count; ++i) {
+      run += static_cast<char>(random() % 4 == 0 ? '0' : '0' + random() % 10);
+    }
+    return run;
+  };
+  const std::string signs[] = {"", "+", "-"};
+  const std::string ends[] = {"\n", "\r\n", "\r", " \n", "x\n", ""};
+  int counted = 0;
+  for (int n = 0; n < 200000; ++n) {
+    std::string line = digits(random() % 23);
+    if (random() % 2 == 0) line += '.' + digits(random() % 23);
+    if (random() % 3 == 0) {
+      line += random() % 2 == 0 ? 'e' : 'E';
+      line += signs[random() % std::size(signs)];
+      line += digits(random() % 6);
+    }
+    line += ends[random() % 8 % std::size(ends)];
+    const General general = ReadGenerally(line);
+    const Scanned plain = Scan(line);
+    ASSERT_EQ(plain.Length, general.Length) << line;
+    ASSERT_EQ(plain.Counts, general.Counts && general.Settled) << line;
+    if (plain.Counts) {
+      ++counted;
+      ASSERT_EQ(BitsOf(plain.Value), BitsOf(general.Value)) << line;
+    }
+  }
+  EXPECT_GT(counted, 50000) << "the lines should exercise the short way";
 }
 
 }  // namespace
