@@ -6,10 +6,6 @@
 #include "console/io_status.h"
 #include "console/text_to_real.h"
 
-namespace {
-
-constexpr int kEndOfInput = -1;
-
 bool OpenForInput(TConsoleStream& stream) {
   stream.State = TStreamState::kInput;
   stream.Position = 0;
@@ -24,30 +20,9 @@ bool OpenForInput(TConsoleStream& stream) {
   return true;
 }
 
-// Opens the stream if need be and refills its empty buffer.  Returns false
-// when no byte can be handed out this time.
-// Hot: it runs for every block of input, and its code is kept with the
-// reading loop's.
-__attribute__((noinline, hot)) bool Refill(TConsoleStream& stream) {
-  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
-  stream.Position = 0;
-  stream.End = 0;
-  std::int32_t delivered = 0;
-  const std::int32_t error =
-      stream.System->ReadFile(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
-  if (error != 0 && error != platform::kErrorBrokenPipe) {
-    IoStatus = error;
-    return false;
-  }
-  if (error != 0 || delivered == 0) {
-    // The end of the input: a 0x1A byte that is never taken keeps it.
-    stream.Buffer[0] = kEndOfInputByte;
-    stream.End = 1;
-    return false;
-  }
-  stream.End = delivered;
-  return true;
-}
+namespace {
+
+constexpr int kEndOfInput = -1;
 
 // One byte (0x00 to 0xFF), or kEndOfInput.  A 0x1A byte is never taken.
 inline int NextByte(TConsoleStream& stream) {
@@ -60,10 +35,8 @@ inline int NextByte(TConsoleStream& stream) {
   return byte;
 }
 
-// The end of the run of token bytes (above 0x20) that starts at `at`, or
-// `limit` when the run reaches it.  Where the machine allows, eight bytes
-// are looked at in one step; bytes past the valid ones may be looked at, as
-// long as they lie in the buffer, and the result never passes `limit`.
+}  // namespace
+
 std::int32_t RunEnd(const unsigned char* buffer, std::int32_t at, std::int32_t limit) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
@@ -83,6 +56,8 @@ std::int32_t RunEnd(const unsigned char* buffer, std::int32_t at, std::int32_t l
   while (at < limit && buffer[at] > 0x20) ++at;
   return at;
 }
+
+namespace {
 
 // Whether a token's bytes are text that a number can be made of.  With code
 // pages the token is read as text of the ANSI code page, and a character
@@ -155,30 +130,6 @@ __attribute__((hot)) Extended ReadNumberSlowly(TConsoleStream& stream) {
   if (scan.Complete && scan.Stop == token + length && text) return NumberValue(scan);
   IoStatus = kIoInvalidNumber;
   return scan.Digits;
-}
-
-__attribute__((hot)) bool RefillKeeping(TConsoleStream& stream, std::int32_t start) {
-  const std::int32_t kept = stream.End - start;
-  if (kept >= kTokenCapacity || RunEnd(stream.Buffer, start, stream.End) != stream.End) {
-    return false;
-  }
-  // The last 64 bytes, the kept ones at their end, are moved before the
-  // buffer in one piece of that size, a few moves in line.  They overlap
-  // their new place when fewer than 64 bytes are valid.
-  static_assert(kTokenCapacity <= kStreamBufferCarry);
-  unsigned char last[kStreamBufferCarry];
-  __builtin_memcpy(last, stream.Buffer + stream.End - kStreamBufferCarry, sizeof last);
-  __builtin_memcpy(stream.Buffer - kStreamBufferCarry, last, sizeof last);
-  const bool refilled = Refill(stream);
-  if (!refilled && stream.End == 0) {
-    // A failed read.  It ends the token being read, and the step after it
-    // reads again: a blank stands for it.  With no token begun, it ends the
-    // line's reading before any token, as the end of the input does.
-    stream.Buffer[0] = kept == 0 ? kEndOfInputByte : ' ';
-    stream.End = 1;
-  }
-  stream.Position = -kept;
-  return refilled;
 }
 
 __attribute__((hot)) void SkipLineSlowly(TConsoleStream& stream) {

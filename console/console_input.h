@@ -28,6 +28,10 @@ inline void SkipLine(TConsoleStream& stream);
 template <typename Take>
 inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
 
+// Opens the stream if need be and refills its empty buffer.  Returns false
+// when no byte can be handed out this time.
+inline bool Refill(TConsoleStream& stream);
+
 // Refills the buffer under the line that starts at `start`, when all that
 // is left of it there is the start of a token (fewer than 64 bytes, none of
 // them a blank): those bytes are kept right before the new block, with the
@@ -37,7 +41,17 @@ inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
 // bytes; a failed read sets IoStatus and ends the token as a blank would.
 // Returns false at once, with nothing done, when more than the start of a
 // token is left.
-bool RefillKeeping(TConsoleStream& stream, std::int32_t start);
+inline bool RefillKeeping(TConsoleStream& stream, std::int32_t start);
+
+// Opens the input stream on standard input.  Returns false, with IoStatus
+// set, when there is none.
+bool OpenForInput(TConsoleStream& stream);
+
+// The end of the run of token bytes (above 0x20) that starts at `at`, or
+// `limit` when the run reaches it.  Where the machine allows, eight bytes
+// are looked at in one step; bytes past the valid ones may be looked at, as
+// long as they lie in the buffer, and the result never passes `limit`.
+std::int32_t RunEnd(const unsigned char* buffer, std::int32_t at, std::int32_t limit);
 
 // Closes the input stream at the end of the run.  The handle stays open.
 void CloseInput(TConsoleStream& stream);
@@ -46,6 +60,55 @@ void CloseInput(TConsoleStream& stream);
 // every case that the buffer alone does not settle.
 Extended ReadNumberSlowly(TConsoleStream& stream);
 void SkipLineSlowly(TConsoleStream& stream);
+
+// Both refills are made in line in the reading loops, so that no function
+// returns between the read of a block and the reading of its lines (see
+// Platform::Read).
+__attribute__((always_inline)) inline bool Refill(TConsoleStream& stream) {
+  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
+  stream.Position = 0;
+  stream.End = 0;
+  std::int32_t delivered = 0;
+  const std::int32_t error =
+      stream.System->Read(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
+  if (error != 0 && error != platform::kErrorBrokenPipe) {
+    IoStatus = error;
+    return false;
+  }
+  if (error != 0 || delivered == 0) {
+    // The end of the input: a 0x1A byte that is never taken keeps it.
+    stream.Buffer[0] = kEndOfInputByte;
+    stream.End = 1;
+    return false;
+  }
+  stream.End = delivered;
+  return true;
+}
+
+__attribute__((always_inline)) inline bool RefillKeeping(TConsoleStream& stream,
+                                                         std::int32_t start) {
+  const std::int32_t kept = stream.End - start;
+  if (kept >= kTokenCapacity || RunEnd(stream.Buffer, start, stream.End) != stream.End) {
+    return false;
+  }
+  // The last 64 bytes, the kept ones at their end, are moved before the
+  // buffer in one piece of that size, a few moves in line.  They overlap
+  // their new place when fewer than 64 bytes are valid.
+  static_assert(kTokenCapacity <= kStreamBufferCarry);
+  unsigned char last[kStreamBufferCarry];
+  __builtin_memcpy(last, stream.Buffer + stream.End - kStreamBufferCarry, sizeof last);
+  __builtin_memcpy(stream.Buffer - kStreamBufferCarry, last, sizeof last);
+  const bool refilled = Refill(stream);
+  if (!refilled && stream.End == 0) {
+    // A failed read.  It ends the token being read, and the step after it
+    // reads again: a blank stands for it.  With no token begun, it ends the
+    // line's reading before any token, as the end of the input does.
+    stream.Buffer[0] = kept == 0 ? kEndOfInputByte : ' ';
+    stream.End = 1;
+  }
+  stream.Position = -kept;
+  return refilled;
+}
 
 // Most tokens lie in the buffer as a whole, with the blank after them: they
 // are read right there, in one pass, and the stream ends up where reading

@@ -38,23 +38,34 @@ void WaitReady(int fd, short events) {
   }
 }
 
-// One read(2) of up to count bytes, as the stream asked for it.
-std::int32_t ReadDirect(int fd, void* buffer, std::int32_t count, std::int32_t* delivered) {
+}  // namespace
+
+#if !(defined(__linux__) && defined(__x86_64__))
+long ReadOnce(int fd, void* buffer, std::size_t count) {
+  const ssize_t n = read(fd, buffer, count);
+  return n >= 0 ? static_cast<long>(n) : -static_cast<long>(errno);
+}
+#endif
+
+std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t count,
+                              std::int32_t* delivered) {
   for (;;) {
-    const ssize_t n = read(fd, buffer, static_cast<std::size_t>(count));
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      WaitReady(fd, POLLIN);
+    } else if (error != EINTR) {
+      *delivered = 0;
+      return SystemErrorCode(error, false);
+    }
+    const long n = ReadOnce(fd, buffer, static_cast<std::size_t>(count));
     if (n >= 0) {
       *delivered = static_cast<std::int32_t>(n);
       return 0;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitReady(fd, POLLIN);
-      continue;
-    }
-    *delivered = 0;
-    return SystemErrorCode(errno, false);
+    error = static_cast<int>(-n);
   }
 }
+
+namespace {
 
 // Standard input on a regular file is read in large blocks, and the stream
 // is handed its small pieces from there.  Seen from outside nothing changes:
@@ -170,8 +181,10 @@ class PosixPlatform final : public Platform {
   __attribute__((hot)) std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
                                              std::int32_t* delivered) override {
     const int fd = static_cast<int>(handle);
-    if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
-      return input_read_ahead.Read(buffer, count, delivered);
+    if (fd == STDIN_FILENO) {
+      if (input_read_ahead.Applies()) return input_read_ahead.Read(buffer, count, delivered);
+      // Not a regular file: from here on Read reads it in line.
+      direct_reads_ = STDIN_FILENO;
     }
     return ReadDirect(fd, buffer, count, delivered);
   }

@@ -52,11 +52,74 @@ inline constexpr std::int32_t kErrorBrokenPipe = 109;
 inline constexpr std::int32_t kErrorDiskFull = 112;
 inline constexpr std::int32_t kErrorNoData = 232;
 
+// Reads made in the reader's own code, on the POSIX systems.  Entering the
+// kernel empties the processor's store of return addresses on some
+// machines: every return from a function that was called before the read
+// and returns after it is then a missed guess, and on a pipe, where every
+// block of 128 bytes is a read of its own, that costs block after block.
+// So the read of such a block is made in line, with no call between the
+// reading loop and the system.
+#if defined(_WIN32)
+#define MEAN_DIRECT_READS 0
+#else
+#define MEAN_DIRECT_READS 1
+#endif
+
+#if MEAN_DIRECT_READS
+// One read(2) of up to count bytes: the number of bytes read, or minus the
+// error number.
+#if defined(__linux__) && defined(__x86_64__)
+__attribute__((always_inline)) inline long ReadOnce(int fd, void* buffer, std::size_t count) {
+  constexpr long kRead = 0;  // the system call's number on x86-64 Linux
+  long result;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "0"(kRead), "D"(long{fd}), "S"(buffer), "d"(count)
+                   : "rcx", "r11", "memory");
+  return result;
+}
+#else
+long ReadOnce(int fd, void* buffer, std::size_t count);
+#endif
+
+// What follows a read that failed with the error number: a read that a
+// signal interrupted is made again, one that would block waits for its
+// bytes and is made again, and every other failure returns its system error
+// code with nothing delivered.
+std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t count,
+                              std::int32_t* delivered);
+
+// One read of up to count bytes, with ReadFile's result.
+__attribute__((always_inline)) inline std::int32_t ReadDirect(int fd, void* buffer,
+                                                              std::int32_t count,
+                                                              std::int32_t* delivered) {
+  const long n = ReadOnce(fd, buffer, static_cast<std::size_t>(count));
+  if (__builtin_expect(n >= 0, 1)) {
+    *delivered = static_cast<std::int32_t>(n);
+    return 0;
+  }
+  return FinishFailedRead(fd, static_cast<int>(-n), buffer, count, delivered);
+}
+#endif
+
 // The services the console streams use.  The streams hold a reference to one
 // of these, so that tests can put a recording fake in place of the system.
 class Platform {
  public:
   virtual ~Platform() = default;
+
+  // Reads as ReadFile does.  The handle that the backend has named for it
+  // (standard input on a pipe or a terminal) is read right here, in line.
+  __attribute__((always_inline)) std::int32_t Read(Handle handle, void* buffer, std::int32_t count,
+                                                   std::int32_t* delivered) {
+#if MEAN_DIRECT_READS
+    if (handle == direct_reads_) {
+      return ReadDirect(static_cast<int>(handle), buffer, count, delivered);
+    }
+#endif
+    return ReadFile(handle, buffer, count, delivered);
+  }
+
   // The standard handle, or kInvalidHandle when there is none.
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;
@@ -67,6 +130,10 @@ class Platform {
                                 std::int32_t* delivered) = 0;
   // Writes all `count` bytes.  Returns 0 or a system error code.
   virtual std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) = 0;
+
+ protected:
+  // The handle that Read reads in line, or kInvalidHandle.
+  Handle direct_reads_ = kInvalidHandle;
 };
 
 // The host system's services.

@@ -1,6 +1,6 @@
-// The POSIX backend: its table from error numbers to system error codes, and
+// The POSIX backend: its table from error numbers to system error codes,
 // reads and writes that a signal interrupts or that a non-blocking
-// descriptor makes wait.
+// descriptor makes wait, and the reads made in line.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,69 +62,143 @@ struct Pipe {
   }
 };
 
+// A platform that reads one descriptor in line, through Read, and counts
+// the reads that reach its ReadFile instead.
+class InlineReads final : public platform::Platform {
+ public:
+  explicit InlineReads(platform::Handle direct) { direct_reads_ = direct; }
+  platform::Handle GetStdHandle(platform::StdHandle) override { return platform::kInvalidHandle; }
+  platform::FileType GetFileType(platform::Handle) override { return platform::FileType::kUnknown; }
+  void CloseHandle(platform::Handle) override {}
+  std::int32_t ReadFile(platform::Handle, void*, std::int32_t, std::int32_t* delivered) override {
+    ++read_file_calls;
+    *delivered = 0;
+    return 0;
+  }
+  std::int32_t WriteFile(platform::Handle, const void*, std::int32_t) override { return 0; }
+  int read_file_calls = 0;
+};
+
+// The two ways a descriptor is read: the system's ReadFile, and Read on a
+// platform that reads it in line.  Both must behave alike.
+using ReadEntry = std::int32_t (*)(int fd, char* buffer, std::int32_t count,
+                                   std::int32_t* delivered);
+struct ReadWay {
+  const char* name;
+  ReadEntry read;
+};
+const ReadWay kReadWays[] = {
+    {"ReadFile",
+     [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
+       return platform::SystemPlatform().ReadFile(fd, buffer, count, delivered);
+     }},
+    {"Read in line",
+     [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
+       InlineReads inline_reads(fd);
+       const std::int32_t error = inline_reads.Read(fd, buffer, count, delivered);
+       EXPECT_EQ(inline_reads.read_file_calls, 0);
+       return error;
+     }},
+};
+
+// Read takes the named descriptor's bytes, its end and its failures from
+// the system itself; every other handle goes to ReadFile.
+TEST(PosixTransferTest, ReadInLineTakesOnlyItsOwnDescriptor) {
+  Pipe p;
+  ASSERT_GE(p.read_end, 0);
+  ASSERT_EQ(write(p.write_end, "7\n", 2), 2);
+  InlineReads system(p.read_end);
+  char buffer[128];
+  std::int32_t delivered = -1;
+  EXPECT_EQ(system.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "7\n");
+
+  close(p.write_end);
+  p.write_end = -1;
+  EXPECT_EQ(system.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(system.read_file_calls, 0);
+
+  EXPECT_EQ(system.Read(p.read_end + 100, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(system.read_file_calls, 1);
+
+  // A descriptor that cannot be read: its failure, with nothing delivered.
+  Pipe q;
+  ASSERT_GE(q.write_end, 0);
+  InlineReads write_end(q.write_end);
+  delivered = -1;
+  EXPECT_EQ(write_end.Read(q.write_end, buffer, sizeof buffer, &delivered),
+            platform::kErrorInvalidHandle);
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(write_end.read_file_calls, 0);
+}
+
 std::atomic<int> signals_caught{0};
 void CountSignal(int) { signals_caught.fetch_add(1); }
 
-// A signal that arrives while ReadFile waits in a read: the read is asked
-// again, and the bytes that come afterwards are delivered.
+// A signal that arrives while a read waits: the read is asked again, and
+// the bytes that come afterwards are delivered.
 TEST(PosixTransferTest, ReadInterruptedBySignalIsAskedAgain) {
   struct sigaction action {};
   action.sa_handler = CountSignal;  // no SA_RESTART: the read returns EINTR
   sigemptyset(&action.sa_mask);
   struct sigaction previous {};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
-  signals_caught = 0;
 
-  Pipe p;
-  ASSERT_GE(p.read_end, 0);
-  char buffer[128];
-  std::int32_t delivered = -1;
-  std::int32_t error = -1;
-  std::thread reader([&] {
-    error = platform::SystemPlatform().ReadFile(p.read_end, buffer, sizeof buffer, &delivered);
-  });
-  // Interrupt the blocked read a few times, then give it its bytes.
-  for (int i = 0; i < 3; ++i) {
+  for (const ReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    signals_caught = 0;
+    Pipe p;
+    ASSERT_GE(p.read_end, 0);
+    char buffer[128];
+    std::int32_t delivered = -1;
+    std::int32_t error = -1;
+    std::thread reader([&] { error = way.read(p.read_end, buffer, sizeof buffer, &delivered); });
+    // Interrupt the blocked read a few times, then give it its bytes.
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pthread_kill(reader.native_handle(), SIGUSR1);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pthread_kill(reader.native_handle(), SIGUSR1);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(write(p.write_end, "42\n", 3), 3);
-  reader.join();
-  sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_EQ(write(p.write_end, "42\n", 3), 3);
+    reader.join();
 
-  EXPECT_EQ(signals_caught.load(), 3);
-  EXPECT_EQ(error, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "42\n");
+    EXPECT_EQ(signals_caught.load(), 3);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "42\n");
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // A non-blocking pipe whose writer sends one byte now and then: each read
 // waits for its bytes instead of failing with EAGAIN.
 TEST(PosixTransferTest, NonBlockingReadWaitsForSlowWriter) {
-  Pipe p;
-  ASSERT_GE(p.read_end, 0);
-  ASSERT_EQ(fcntl(p.read_end, F_SETFL, fcntl(p.read_end, F_GETFL) | O_NONBLOCK), 0);
-  const std::string sent = "1.5\n";
-  std::thread writer([&] {
-    for (const char c : sent) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      if (write(p.write_end, &c, 1) != 1) return;
+  for (const ReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    Pipe p;
+    ASSERT_GE(p.read_end, 0);
+    ASSERT_EQ(fcntl(p.read_end, F_SETFL, fcntl(p.read_end, F_GETFL) | O_NONBLOCK), 0);
+    const std::string sent = "1.5\n";
+    std::thread writer([&] {
+      for (const char c : sent) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (write(p.write_end, &c, 1) != 1) return;
+      }
+      close(p.write_end);
+      p.write_end = -1;
+    });
+    std::string received;
+    for (;;) {
+      char buffer[128];
+      std::int32_t delivered = -1;
+      const std::int32_t error = way.read(p.read_end, buffer, sizeof buffer, &delivered);
+      ASSERT_EQ(error, 0);
+      if (delivered == 0) break;
+      received.append(buffer, static_cast<std::size_t>(delivered));
     }
-    close(p.write_end);
-    p.write_end = -1;
-  });
-  std::string received;
-  for (;;) {
-    char buffer[128];
-    std::int32_t delivered = -1;
-    const std::int32_t error =
-        platform::SystemPlatform().ReadFile(p.read_end, buffer, sizeof buffer, &delivered);
-    ASSERT_EQ(error, 0);
-    if (delivered == 0) break;
-    received.append(buffer, static_cast<std::size_t>(delivered));
+    writer.join();
+    EXPECT_EQ(received, sent);
   }
-  writer.join();
-  EXPECT_EQ(received, sent);
 }
 
 // A full non-blocking pipe with a slow reader: the write waits until every
