@@ -146,9 +146,18 @@ esac
 # The pipe: every program reads what cat writes, on the 10^7-line file.
 f=$tmp/in10000000.txt
 echo "== pipe: cat file | program (10000000 lines)"
-pm=$(best_of3 pipe_mean "$f")
-pa=$(best_of3 pipe_mawk "$f")
-pr=$(best_of3 pipe_reads "$f")
+# The three programs take turns, round after round, and the best time of
+# each counts: a slow spell of the machine then falls on all of them alike
+# instead of on whichever ran during it.
+pm="" pa="" pr=""
+for i in $(seq "${PIPE_ROUNDS:-5}"); do
+    t0=$EPOCHREALTIME; pipe_mean "$f"; t1=$EPOCHREALTIME
+    pipe_reads "$f"; t2=$EPOCHREALTIME
+    pipe_mawk "$f"; t3=$EPOCHREALTIME
+    pm=$(calc '(b == "" || t1 - t0 < b) ? t1 - t0 : b' t0="$t0" t1="$t1" b="$pm")
+    pr=$(calc '(b == "" || t2 - t1 < b) ? t2 - t1 : b' t1="$t1" t2="$t2" b="$pr")
+    pa=$(calc '(b == "" || t3 - t2 < b) ? t3 - t2 : b' t2="$t2" t3="$t3" b="$pa")
+done
 pipe_ratio=$(calc 'pm / pr' pm="$pm" pr="$pr")
 calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
 calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
