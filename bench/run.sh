@@ -60,14 +60,21 @@ pipe_mean() { cat "$1" | "$mean" >/dev/null || die "$mean exited with status $? 
 pipe_mawk() { cat "$1" | mawk "$mawk_prog" >/dev/null || die "mawk exited with status $? on a pipe"; }
 pipe_reads() { cat "$1" | "$tmp/reads" || die "the reads-alone program failed on a pipe"; }
 
-# best_of3 FUNC FILE -- best wall time in seconds of three runs
-best_of3() {
-    local best="" t0 t1 i
-    for i in 1 2 3; do
-        t0=$EPOCHREALTIME; "$1" "$2"; t1=$EPOCHREALTIME
-        best=$(calc "(b == \"\" || t1 - t0 < b) ? t1 - t0 : b" t0="$t0" t1="$t1" b="$best")
+# in_turns ROUNDS FILE FUNC... -- the programs take turns, round after
+# round, and the best wall time in seconds of each is printed, in order: a
+# slow spell of the machine then falls on all of them alike instead of on
+# whichever ran during it.
+in_turns() {
+    local rounds=$1 f=$2 i k t0 t1
+    shift 2
+    local -a best=()
+    for ((i = 0; i < rounds; i++)); do
+        for ((k = 1; k <= $#; k++)); do
+            t0=$EPOCHREALTIME; "${!k}" "$f"; t1=$EPOCHREALTIME
+            best[k]=$(calc '(b == "" || t1 - t0 < b) ? t1 - t0 : b' t0="$t0" t1="$t1" b="${best[k]:-}")
+        done
     done
-    echo "$best"
+    echo "${best[@]}"
 }
 
 # peak_kib FILE -- maximum resident set size of mean on FILE, in KiB.  The
@@ -102,9 +109,7 @@ for n in 1000000 10000000; do
     f=$tmp/in$n.txt
     t0=$EPOCHREALTIME; gen "$n" >"$f"; t1=$EPOCHREALTIME
     echo "== $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
-    tm=$(best_of3 run_mean "$f")
-    ta=$(best_of3 run_mawk "$f")
-    tr=$(best_of3 run_reads "$f")
+    read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
     speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
     rss[$n]=$(peak_kib "$f")
     echo "  standard input a regular file:"
@@ -146,18 +151,7 @@ esac
 # The pipe: every program reads what cat writes, on the 10^7-line file.
 f=$tmp/in10000000.txt
 echo "== pipe: cat file | program (10000000 lines)"
-# The three programs take turns, round after round, and the best time of
-# each counts: a slow spell of the machine then falls on all of them alike
-# instead of on whichever ran during it.
-pm="" pa="" pr=""
-for i in $(seq "${PIPE_ROUNDS:-5}"); do
-    t0=$EPOCHREALTIME; pipe_mean "$f"; t1=$EPOCHREALTIME
-    pipe_reads "$f"; t2=$EPOCHREALTIME
-    pipe_mawk "$f"; t3=$EPOCHREALTIME
-    pm=$(calc '(b == "" || t1 - t0 < b) ? t1 - t0 : b' t0="$t0" t1="$t1" b="$pm")
-    pr=$(calc '(b == "" || t2 - t1 < b) ? t2 - t1 : b' t1="$t1" t2="$t2" b="$pr")
-    pa=$(calc '(b == "" || t3 - t2 < b) ? t3 - t2 : b' t2="$t2" t3="$t3" b="$pa")
-done
+read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
 pipe_ratio=$(calc 'pm / pr' pm="$pm" pr="$pr")
 calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
 calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
@@ -179,7 +173,7 @@ else
 fi
 
 # Startup: empty input vs a static C program that does nothing.
-echo "== startup ($startup_runs runs each, best of 3 loops)"
+echo "== startup ($startup_runs runs each, best of 3 loops taken in turns)"
 echo 'int main(void){return 0;}' >"$tmp/noop.c"
 noop_kind=static
 if ! cc -static -O2 -o "$tmp/noop" "$tmp/noop.c" 2>"$tmp/cc.txt"; then
@@ -193,8 +187,7 @@ empty_status=0
 
 loop_mean() { local i; for ((i = 0; i < startup_runs; i++)); do "$mean" </dev/null >/dev/null 2>&1 || true; done; }
 loop_noop() { local i; for ((i = 0; i < startup_runs; i++)); do "$tmp/noop" </dev/null >/dev/null; done; }
-sm=$(best_of3 loop_mean -)
-sn=$(best_of3 loop_noop -)
+read -r sm sn <<<"$(in_turns 3 - loop_mean loop_noop)"
 calc 'sprintf("  mean, empty input: %8.1f us/run", t * 1e6 / r)' t="$sm" r="$startup_runs"
 calc 'sprintf("  %s no-op:     %8.1f us/run", k, t * 1e6 / r)' t="$sn" r="$startup_runs" k="$noop_kind"
 startup_ratio=$(calc 'a / b' a="$sm" b="$sn")
