@@ -57,8 +57,9 @@ inline constexpr std::int32_t kErrorNoData = 232;
 // machines: every return from a function that was called before the read
 // and returns after it is then a missed guess, and on a pipe, where every
 // block of 128 bytes is a read of its own, that costs block after block.
-// So the read of such a block is made in line, with no call between the
-// reading loop and the system.
+// So the read of such a block is made in line in the reading loop: on
+// x86-64 Linux with no call at all between the loop and the system, and
+// elsewhere through the C library's read alone.
 #if defined(_WIN32)
 #define MEAN_DIRECT_READS 0
 #else
