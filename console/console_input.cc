@@ -10,7 +10,7 @@ bool OpenForInput(TConsoleStream& stream) {
   stream.State = TStreamState::kInput;
   stream.Position = 0;
   stream.End = 0;
-  const platform::Handle handle = stream.System->GetStdHandle(platform::StdHandle::kInput);
+  const platform::Handle handle = stream.Platform->GetStdHandle(platform::StdHandle::kInput);
   if (handle == platform::kInvalidHandle) {
     stream.State = TStreamState::kClosed;
     IoStatus = kIoInputNotOpen;

@@ -70,7 +70,7 @@ __attribute__((always_inline)) inline bool Refill(TConsoleStream& stream) {
   stream.End = 0;
   std::int32_t delivered = 0;
   const std::int32_t error =
-      stream.System->Read(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
+      stream.Platform->Read(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
   if (error != 0 && error != platform::kErrorBrokenPipe) {
     IoStatus = error;
     return false;

@@ -15,14 +15,14 @@ bool OpenForOutput(TConsoleStream& stream) {
   stream.State = TStreamState::kOutput;
   stream.End = 0;
   stream.LineEndWriteOut = false;
-  platform::Platform& system = *stream.System;
-  const platform::Handle handle = system.GetStdHandle(platform::StdHandle::kOutput);
+  platform::Platform& host = *stream.Platform;
+  const platform::Handle handle = host.GetStdHandle(platform::StdHandle::kOutput);
   bool opened = handle != platform::kInvalidHandle;
   if (opened) {
     stream.Handle = handle;
-    switch (system.GetFileType(handle)) {
+    switch (host.GetFileType(handle)) {
       case platform::FileType::kUnknown:
-        system.CloseHandle(handle);
+        host.CloseHandle(handle);
         opened = false;
         break;
       case platform::FileType::kChar:
@@ -45,7 +45,7 @@ std::int32_t WriteOutBuffer(TConsoleStream& stream) {
   if (stream.End == 0) return 0;
   const std::int32_t count = stream.End;
   stream.End = 0;
-  return stream.System->WriteFile(stream.Handle, stream.Buffer, count);
+  return stream.Platform->WriteFile(stream.Handle, stream.Buffer, count);
 }
 
 // Hands the pending bytes over when the stream is open for output.

@@ -1,9 +1,9 @@
 #include "console/console_stream.h"
 
-TConsoleStream ConsoleInput(platform::SystemPlatform());
-TConsoleStream ConsoleOutput(platform::SystemPlatform());
+TConsoleStream ConsoleInput(platform::HostPlatform());
+TConsoleStream ConsoleOutput(platform::HostPlatform());
 
 void ResetConsoleStreams() {
-  ConsoleInput = TConsoleStream(platform::SystemPlatform());
-  ConsoleOutput = TConsoleStream(platform::SystemPlatform());
+  ConsoleInput = TConsoleStream(platform::HostPlatform());
+  ConsoleOutput = TConsoleStream(platform::HostPlatform());
 }

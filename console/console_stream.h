@@ -26,12 +26,12 @@ inline constexpr unsigned char kEndOfInputByte = 0x1A;
 enum class TStreamState { kClosed, kInput, kOutput };
 
 struct TConsoleStream {
-  explicit TConsoleStream(platform::Platform& system) : System(&system) {}
+  explicit TConsoleStream(platform::Platform& host) : Platform(&host) {}
   // Buffer points into the stream itself: a copy takes the state and the
   // bytes, and keeps its own Buffer.
   TConsoleStream(const TConsoleStream&) = delete;
   TConsoleStream& operator=(const TConsoleStream& other) {
-    System = other.System;
+    Platform = other.Platform;
     Handle = other.Handle;
     State = other.State;
     Position = other.Position;
@@ -42,7 +42,7 @@ struct TConsoleStream {
     return *this;
   }
 
-  platform::Platform* System;
+  platform::Platform* Platform;
   platform::Handle Handle = platform::kInvalidHandle;
   TStreamState State = TStreamState::kClosed;
   // Input: the next byte not yet taken; below 0 while it lies among the

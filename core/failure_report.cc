@@ -17,8 +17,8 @@ std::size_t FormatFailureReport(const Exception* failure, const ReportPlace& pla
 
 Exception& FailureFromFault(const platform::FaultRecord& fault, const char* module_name,
                             FailureStorage& storage) {
-  const void* address = reinterpret_cast<const void*>(fault.address);
-  switch (fault.code) {
+  const void* address = reinterpret_cast<const void*>(fault.Address);
+  switch (fault.Code) {
     case platform::kFaultIntegerDivideByZero:
       return storage.Make<EDivByZero>(address);
     case platform::kFaultArrayBoundsExceeded:
@@ -44,20 +44,20 @@ Exception& FailureFromFault(const platform::FaultRecord& fault, const char* modu
       return storage.Make<EStackOverflow>(address);
     case platform::kFaultAccessViolation: {
       MessageText message;
-      const char* access = Text(fault.access == 0 ? TextId::kRead : TextId::kWrite);
+      const char* access = Text(fault.Access == 0 ? TextId::kRead : TextId::kWrite);
       if (module_name != nullptr) {
         FormatText(message.text, sizeof message.text, Text(TextId::kAccessViolation),
-                   {FormatArg::Address(fault.address), module_name, access,
-                    FormatArg::Address(fault.accessed)});
+                   {FormatArg::Address(fault.Address), module_name, access,
+                    FormatArg::Address(fault.Accessed)});
       } else {
         FormatText(message.text, sizeof message.text, Text(TextId::kAccessViolationNoModule),
-                   {FormatArg::Address(fault.address), access, FormatArg::Address(fault.accessed)});
+                   {FormatArg::Address(fault.Address), access, FormatArg::Address(fault.Accessed)});
       }
       return storage.Make<EAccessViolation>(message.text, address);
     }
     default: {
       MessageText message;
-      FormatText(message.text, sizeof message.text, Text(TextId::kExternalException), {fault.code});
+      FormatText(message.text, sizeof message.text, Text(TextId::kExternalException), {fault.Code});
       return storage.Make<EExternalException>(message.text, address);
     }
   }

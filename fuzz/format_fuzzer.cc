@@ -153,16 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // far beyond what a field of text needs are left out: their spaces only
   // take time.
   if (width <= 1 << 16) {
-    FuzzPlatform system;
-    TConsoleStream stream(system);
+    FuzzPlatform fake;
+    TConsoleStream stream(fake);
     IoStatus = 0;
     WriteFixed(stream, value, width, decimals);
     FlushOutput(stream);
     if (TakeIoStatus() != 0) Finding("a write to a good device failed", where);
     const std::size_t field = width > text.Length ? static_cast<std::size_t>(width) : all.size();
-    if (system.written.size() != field ||
-        system.written.compare(field - all.size(), all.size(), all) != 0 ||
-        system.written.find_first_not_of(' ') < field - all.size()) {
+    if (fake.written.size() != field ||
+        fake.written.compare(field - all.size(), all.size(), all) != 0 ||
+        fake.written.find_first_not_of(' ') < field - all.size()) {
       Finding("WriteFixed's field is not the text right-aligned in the width", where);
     }
   }

@@ -40,19 +40,19 @@ std::string FailureOf(const Exception& failure) {
 // a failure the write-out of the pending output (whose own failure is the
 // one reported) and the report; else the close of the streams, where output
 // that cannot be written is a failure too.
-RunOutcome Run(FuzzPlatform& system) {
+RunOutcome Run(FuzzPlatform& fake) {
   ResetArithmetic();
   IoStatus = 0;
   Mean = 0;
   ValueCount = 0;
-  ConsoleInput = TConsoleStream(system);
-  ConsoleOutput = TConsoleStream(system);
+  ConsoleInput = TConsoleStream(fake);
+  ConsoleOutput = TConsoleStream(fake);
   RunOutcome outcome;
   bool failed = false;
   try {
     MeanProgram();
   } catch (const RunDoesNotEnd&) {
-    Finding("a run that does not end", "input: " + Escaped(system.input));
+    Finding("a run that does not end", "input: " + Escaped(fake.input));
   } catch (const Exception& failure) {
     failed = true;
     outcome.failure = FailureOf(failure);
@@ -69,7 +69,7 @@ RunOutcome Run(FuzzPlatform& system) {
     }
   }
   outcome.status = failed ? 1 : 0;
-  outcome.out = system.written;
+  outcome.out = fake.written;
   return outcome;
 }
 

@@ -24,10 +24,10 @@ struct TokenOutcome {
 };
 
 std::vector<TokenOutcome> ReadTokens(const std::string& input, std::vector<std::int32_t> sizes) {
-  FuzzPlatform system;
-  system.input = input;
-  system.read_sizes = std::move(sizes);
-  TConsoleStream stream(system);
+  FuzzPlatform fake;
+  fake.input = input;
+  fake.read_sizes = std::move(sizes);
+  TConsoleStream stream(fake);
   IoStatus = 0;
   std::vector<TokenOutcome> tokens;
   for (;;) {

@@ -216,7 +216,7 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
-Platform& SystemPlatform() {
+Platform& HostPlatform() {
   static PosixPlatform system;
   return system;
 }
@@ -362,26 +362,26 @@ std::uint32_t FaultCodeOf(int signal_number, int signal_code) {
 
 void OnFault(int signal_number, siginfo_t* info, void* context) {
   FaultRecord fault;
-  fault.code = FaultCodeOf(signal_number, info->si_code);
-  fault.accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  fault.address = fault.accessed;
+  fault.Code = FaultCodeOf(signal_number, info->si_code);
+  fault.Accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  fault.Address = fault.Accessed;
 #if defined(__x86_64__)
   const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
-  fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
+  fault.Address = static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
   const auto stack = static_cast<std::uintptr_t>(machine->gregs[REG_RSP]);
   // Bit 1 of the page-fault error code is set for a write.
-  fault.access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+  fault.Access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
 #elif defined(__i386__)
   const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
-  fault.address = static_cast<std::uintptr_t>(machine->gregs[REG_EIP]);
+  fault.Address = static_cast<std::uintptr_t>(machine->gregs[REG_EIP]);
   const auto stack = static_cast<std::uintptr_t>(machine->gregs[REG_ESP]);
-  fault.access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
+  fault.Access = (machine->gregs[REG_ERR] & 2) != 0 ? 1 : 0;
 #elif defined(__aarch64__)
   const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
-  fault.address = static_cast<std::uintptr_t>(machine.pc);
+  fault.Address = static_cast<std::uintptr_t>(machine.pc);
   const auto stack = static_cast<std::uintptr_t>(machine.sp);
   if (signal_number == SIGSEGV || signal_number == SIGBUS) {
-    fault.access = AccessOf(machine, fault.accessed);
+    fault.Access = AccessOf(machine, fault.Accessed);
   }
 #else
   (void)context;
@@ -389,12 +389,12 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
 #endif
   if (signal_number == SIGSEGV && stack != 0) {
     const std::uintptr_t distance =
-        fault.accessed > stack ? fault.accessed - stack : stack - fault.accessed;
-    if (distance < kStackOverflowReach) fault.code = kFaultStackOverflow;
+        fault.Accessed > stack ? fault.Accessed - stack : stack - fault.Accessed;
+    if (distance < kStackOverflowReach) fault.Code = kFaultStackOverflow;
   }
   if (signal_number != SIGSEGV && signal_number != SIGBUS) {
-    fault.access = 0;
-    fault.accessed = 0;
+    fault.Access = 0;
+    fault.Accessed = 0;
   }
   installed_handler(fault);
   ExitProcess(1);  // the handler does not return; this is only a backstop
@@ -523,9 +523,9 @@ ModuleInfo FindModule(std::uintptr_t address) {
     }
     if (address < m.start || address >= m.end) return false;
     if (m.path[0] == '/' && std::strncmp(m.path, base_path, sizeof base_path - 1) == 0) {
-      module.found = true;
-      module.base = base;
-      CopyName(module.name, AfterLastSlash(base_path));
+      module.Found = true;
+      module.Base = base;
+      CopyName(module.Name, AfterLastSlash(base_path));
     }
     return true;
   });

@@ -89,7 +89,7 @@ void CopyAsUtf8(const wchar_t* text, int length, char* to, std::size_t capacity)
 
 }  // namespace
 
-Platform& SystemPlatform() {
+Platform& HostPlatform() {
   static WindowsPlatform system;
   return system;
 }
@@ -210,11 +210,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
   asm volatile("fnclex");
 #endif
   FaultRecord fault;
-  fault.code = record.ExceptionCode;
-  fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+  fault.Code = record.ExceptionCode;
+  fault.Address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
   if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-    fault.access = static_cast<std::uint32_t>(record.ExceptionInformation[0]);
-    fault.accessed = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
+    fault.Access = static_cast<std::uint32_t>(record.ExceptionInformation[0]);
+    fault.Accessed = static_cast<std::uintptr_t>(record.ExceptionInformation[1]);
   }
   installed_handler(fault);
   ::ExitProcess(1);  // the handler does not return; this is only a backstop
@@ -228,8 +228,8 @@ LONG WINAPI OnStackOverflow(EXCEPTION_POINTERS* pointers) {
   if (record.ExceptionCode != EXCEPTION_STACK_OVERFLOW || ::IsDebuggerPresent()) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
-  stack_fault.code = record.ExceptionCode;
-  stack_fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
+  stack_fault.Code = record.ExceptionCode;
+  stack_fault.Address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
   HandleOnFaultStack();
 }
 
@@ -277,9 +277,9 @@ ModuleInfo FindModule(std::uintptr_t address) {
   const DWORD length =
       ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, kPathCapacity);
   if (length == 0) return module;
-  module.found = true;
-  module.base = reinterpret_cast<std::uintptr_t>(region.AllocationBase);
-  NameAfterLastBackslash(path, PathLength(length), module.name);
+  module.Found = true;
+  module.Base = reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+  NameAfterLastBackslash(path, PathLength(length), module.Name);
   return module;
 }
 

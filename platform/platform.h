@@ -138,7 +138,7 @@ class Platform {
 };
 
 // The host system's services.
-Platform& SystemPlatform();
+Platform& HostPlatform();
 
 // Start-up of the process: a reader of standard output that has gone must
 // give a write error, not end the process.
@@ -180,10 +180,10 @@ void LoadText(unsigned id, char* text, std::size_t capacity);
 // division by zero, ...), the code address at which the program stopped, and
 // for an access violation the kind of access and the address accessed.
 struct FaultRecord {
-  std::uint32_t code = 0;
-  std::uintptr_t address = 0;
-  std::uint32_t access = 0;  // 0 read, anything else write
-  std::uintptr_t accessed = 0;
+  std::uint32_t Code = 0;
+  std::uintptr_t Address = 0;
+  std::uint32_t Access = 0;  // 0 read, anything else write
+  std::uintptr_t Accessed = 0;
 };
 inline constexpr std::uint32_t kFaultAccessViolation = 0xC0000005u;
 inline constexpr std::uint32_t kFaultIllegalInstruction = 0xC000001Du;
@@ -210,9 +210,9 @@ void InstallFaultHandler(FaultHandler handler);
 // address: its load base and the file name, the part of its path after the
 // last separator.  Safe in a fault handler; works on fixed buffers.
 struct ModuleInfo {
-  bool found = false;
-  std::uintptr_t base = 0;
-  ModuleName name = {};
+  bool Found = false;
+  std::uintptr_t Base = 0;
+  ModuleName Name = {};
 };
 ModuleInfo FindModule(std::uintptr_t address);
 // The file name of the program's own executable ("" when unknown).

@@ -33,9 +33,9 @@ void StartRun() {
 // The fault handler: runs on its own stack with the faulting code stopped.
 // A fault reaches the top-level handler like a raised failure.
 void OnFault(const platform::FaultRecord& fault) {
-  const platform::ModuleInfo module = platform::FindModule(fault.address);
-  Exception& failure = FailureFromFault(fault, module.found ? module.name : nullptr, fault_failure);
-  HandleUnhandledFailure(&failure, reinterpret_cast<const void*>(fault.address));
+  const platform::ModuleInfo module = platform::FindModule(fault.Address);
+  Exception& failure = FailureFromFault(fault, module.Found ? module.Name : nullptr, fault_failure);
+  HandleUnhandledFailure(&failure, reinterpret_cast<const void*>(fault.Address));
 }
 
 // Takes the code that the write-out before the report left; the failure it
@@ -52,9 +52,9 @@ __attribute__((noinline)) ReportIoFailure TakeReportIoFailure() {
 
 ReportPlace LocateAddress(std::uintptr_t address, platform::ModuleName& module_name) {
   const platform::ModuleInfo module = platform::FindModule(address);
-  if (module.found) {
-    for (std::size_t i = 0; i < sizeof module_name; ++i) module_name[i] = module.name[i];
-    return {module_name, address - module.base};
+  if (module.Found) {
+    for (std::size_t i = 0; i < sizeof module_name; ++i) module_name[i] = module.Name[i];
+    return {module_name, address - module.Base};
   }
   platform::OwnModuleName(module_name);
   return {module_name, address == 0 ? 0 : address - kOwnModuleCodeStart};

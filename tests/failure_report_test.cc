@@ -97,8 +97,8 @@ TEST_P(FaultFailureTest, MakesTheFailureOfTheCode) {
   const FaultCase& c = GetParam();
   SCOPED_TRACE(::testing::Message() << std::hex << std::uppercase << c.code);
   platform::FaultRecord fault;
-  fault.code = c.code;
-  fault.address = 0x0040122A;
+  fault.Code = c.code;
+  fault.Address = 0x0040122A;
   FailureStorage storage;
   const Exception& e = FailureFromFault(fault, "mean", storage);
   EXPECT_EQ(std::type_index(typeid(e)), c.type);
@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FailureFromFaultTest, AccessViolationInModule) {
   platform::FaultRecord fault;
-  fault.code = platform::kFaultAccessViolation;
-  fault.address = 0x0040122A;
-  fault.access = 0;
-  fault.accessed = 0;
+  fault.Code = platform::kFaultAccessViolation;
+  fault.Address = 0x0040122A;
+  fault.Access = 0;
+  fault.Accessed = 0;
   FailureStorage storage;
   const Exception& e = FailureFromFault(fault, "mean", storage);
   EXPECT_EQ(std::type_index(typeid(e)), std::type_index(typeid(EAccessViolation)));
@@ -159,17 +159,17 @@ TEST(FailureFromFaultTest, AccessViolationInModule) {
 
 TEST(FailureFromFaultTest, AccessViolationOutsideAnyModule) {
   platform::FaultRecord fault;
-  fault.code = platform::kFaultAccessViolation;
-  fault.address = 0x0040122A;
-  fault.access = 1;
-  fault.accessed = 4;
+  fault.Code = platform::kFaultAccessViolation;
+  fault.Address = 0x0040122A;
+  fault.Access = 1;
+  fault.Accessed = 4;
   FailureStorage storage;
   EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
                "Access violation at address 0040122A. Write of address 00000004");
 
-  fault.address = 0x7FFF12345678;
-  fault.access = 8;
-  fault.accessed = 0xDEADBEEF0;
+  fault.Address = 0x7FFF12345678;
+  fault.Access = 8;
+  fault.Accessed = 0xDEADBEEF0;
   EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
                "Access violation at address 7FFF12345678. Write of address DEADBEEF0");
 }

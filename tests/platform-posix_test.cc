@@ -90,7 +90,7 @@ struct ReadWay {
 const ReadWay kReadWays[] = {
     {"ReadFile",
      [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
-       return platform::SystemPlatform().ReadFile(fd, buffer, count, delivered);
+       return platform::HostPlatform().ReadFile(fd, buffer, count, delivered);
      }},
     {"Read in line",
      [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
@@ -107,20 +107,20 @@ TEST(PosixTransferTest, ReadInLineTakesOnlyItsOwnDescriptor) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
   ASSERT_EQ(write(p.write_end, "7\n", 2), 2);
-  InlineReads system(p.read_end);
+  InlineReads inline_reads(p.read_end);
   char buffer[128];
   std::int32_t delivered = -1;
-  EXPECT_EQ(system.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(inline_reads.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "7\n");
 
   close(p.write_end);
   p.write_end = -1;
-  EXPECT_EQ(system.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(inline_reads.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
   EXPECT_EQ(delivered, 0);
-  EXPECT_EQ(system.read_file_calls, 0);
+  EXPECT_EQ(inline_reads.read_file_calls, 0);
 
-  EXPECT_EQ(system.Read(p.read_end + 100, buffer, sizeof buffer, &delivered), 0);
-  EXPECT_EQ(system.read_file_calls, 1);
+  EXPECT_EQ(inline_reads.Read(p.read_end + 100, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(inline_reads.read_file_calls, 1);
 
   // A descriptor that cannot be read: its failure, with nothing delivered.
   Pipe q;
@@ -218,7 +218,7 @@ TEST(PosixTransferTest, NonBlockingWriteWaitsForSlowReader) {
       received.append(chunk, static_cast<std::size_t>(n));
     }
   });
-  const std::int32_t error = platform::SystemPlatform().WriteFile(
+  const std::int32_t error = platform::HostPlatform().WriteFile(
       p.write_end, bytes.data(), static_cast<std::int32_t>(bytes.size()));
   close(p.write_end);
   p.write_end = -1;
