@@ -5,6 +5,7 @@
 #include "app/enter_values.h"
 #include "console/console_output.h"
 #include "console/io_status.h"
+#include "core/raise.h"
 
 #ifndef MEAN_VERSION
 #error "MEAN_VERSION must name the program's version"
@@ -51,11 +52,11 @@ void HelpProgram() {
     WriteText(ConsoleOutput, line);
     EndLine(ConsoleOutput);
   }
-  CheckIo();
+  CheckIo(MEAN_RAISE_SITE());
 }
 
 void VersionProgram() {
   WriteText(ConsoleOutput, "mean " MEAN_VERSION);
   EndLine(ConsoleOutput);
-  CheckIo();
+  CheckIo(MEAN_RAISE_SITE());
 }

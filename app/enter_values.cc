@@ -37,7 +37,7 @@ __attribute__((noinline, hot)) void TakePlainLines(double& sum, std::int32_t& co
 __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
-  CheckIo();
+  CheckIo(MEAN_RAISE_SITE());
 
   count = 0;
   double sum = +0.0;
@@ -50,7 +50,7 @@ __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing
       // more can come, so the entry ends here.  A failed read surfaces now.
-      CheckIo();
+      CheckIo(MEAN_RAISE_SITE());
       break;
     }
     SkipLine(ConsoleInput);
@@ -77,8 +77,8 @@ void MeanProgram() {
   WriteInteger(ConsoleOutput, ValueCount);
   WriteText(ConsoleOutput, " hodnot");
   EndLine(ConsoleOutput);
-  CheckIo();
+  CheckIo(MEAN_RAISE_SITE());
 
   SkipLine(ConsoleInput);
-  CheckIo();
+  CheckIo(MEAN_RAISE_SITE());
 }

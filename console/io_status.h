@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/raise.h"
+
 inline constexpr std::int32_t kIoInputNotOpen = 104;
 inline constexpr std::int32_t kIoOutputNotOpen = 105;
 inline constexpr std::int32_t kIoInvalidNumber = 106;
@@ -21,5 +23,10 @@ inline std::int32_t TakeIoStatus() {
 }
 
 // When IoStatus is not 0: takes it and raises EInOutError with that code,
-// as coming from the place where CheckIo was called.
-void CheckIo();
+// reported at site.  Each check passes MEAN_RAISE_SITE(), an address in the
+// function that makes the check: a return address would not do, since a
+// call at the end of a function may become a jump, and its return address
+// then lies in the caller's caller.
+inline void CheckIo(const void* site) {
+  if (IoStatus != 0) RaiseInOutError(TakeIoStatus(), site);
+}

@@ -9,6 +9,6 @@ __attribute__((noinline, cold)) void RaiseIntOverflow(const void* site) {
   throw EIntOverflow(site);
 }
 
-__attribute__((noinline, cold)) void RaiseInOutError(std::int32_t code, const void* address) {
-  throw EInOutError(code, address);
+__attribute__((noinline, cold)) void RaiseInOutError(std::int32_t code, const void* site) {
+  throw EInOutError(code, site);
 }

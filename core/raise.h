@@ -41,10 +41,5 @@
 // EIntOverflow ("Integer overflow"), reported at site.
 [[noreturn]] void RaiseIntOverflow(const void* site);
 
-// EInOutError for a non-zero I/O code, reported at address: the caller
-// passes its own return address, so that the failure belongs to the place
-// that made the check.
-[[noreturn]] void RaiseInOutError(std::int32_t code, const void* address);
-
-// The address just after the call to the function that uses it.
-#define MEAN_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))
+// EInOutError for a non-zero I/O code, reported at site.
+[[noreturn]] void RaiseInOutError(std::int32_t code, const void* site);

@@ -38,16 +38,6 @@ void OnFault(const platform::FaultRecord& fault) {
   HandleUnhandledFailure(&failure, reinterpret_cast<const void*>(fault.Address));
 }
 
-// Takes the code that the write-out before the report left; the failure it
-// stands for comes from here, inside the report.
-struct ReportIoFailure {
-  std::int32_t Code;
-  const void* Address;
-};
-__attribute__((noinline)) ReportIoFailure TakeReportIoFailure() {
-  return {TakeIoStatus(), MEAN_CALLER_ADDRESS()};
-}
-
 }  // namespace
 
 ReportPlace LocateAddress(std::uintptr_t address, platform::ModuleName& module_name) {
@@ -67,9 +57,8 @@ void ReportFailure(const Exception* failure, const void* address) {
     // failure is the one reported; afterwards nothing is pending.
     FlushOutput(ConsoleOutput);
     if (IoStatus != 0) {
-      const ReportIoFailure taken = TakeReportIoFailure();
-      failure = &fault_failure.Make<EInOutError>(taken.Code, taken.Address);
-      address = taken.Address;
+      address = MEAN_RAISE_SITE();
+      failure = &fault_failure.Make<EInOutError>(TakeIoStatus(), address);
     }
     // The report allocates nothing: the text is made in this fixed buffer,
     // and its bytes in another.  So a report cannot fail for want of
@@ -99,9 +88,9 @@ void EndRun() {
   if (ExitStatus == 0 && IoStatus != 0) {
     // Output that could not be written at the end is a failure, not a
     // success.
-    const ReportIoFailure taken = TakeReportIoFailure();
-    const EInOutError failure(taken.Code, taken.Address);
-    ReportFailure(&failure, taken.Address);
+    const void* const site = MEAN_RAISE_SITE();
+    const EInOutError failure(TakeIoStatus(), site);
+    ReportFailure(&failure, site);
   }
   platform::ExitProcess(ExitStatus);
 }

@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "105"},
         IoFailureCase{"FullDevice", "1\n-1\n\n", InputKind::kPipe, OutputKind::kDevFull, "", "112"},
         IoFailureCase{"GoneReader", "12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe, "",
-                      "232"}),
+                      "232"},
+        IoFailureCase{"ConnectionResetAtThePause", "1\n-1\n", InputKind::kResetSocket,
+                      OutputKind::kPipe, Prompt() + ResultLine("    1.00", "1"), "64"}),
     [](const ::testing::TestParamInfo<IoFailureCase>& param_info) {
       return param_info.param.name;
     });
@@ -212,6 +217,60 @@ TEST(MeanFailureTest, OutputFailuresAtThePromptAndAtTheEndComeFromTheirOwnPlaces
   const RunResult gone = RunMean("1\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe);
   EXPECT_EQ(AddressOf(full.err), AddressOf(closed.err));
   EXPECT_NE(AddressOf(full.err), AddressOf(gone.err));
+}
+
+// The function of the program whose code holds a module-relative address,
+// as the symbol table names it (with a suffix such as " [clone .cold]" for
+// a part placed apart), or "" when none does.
+std::string FunctionAt(const std::string& binary, std::uintptr_t address) {
+  const std::string command = std::string(MEAN_NM) + " -C -S --defined-only " + binary;
+  FILE* symbols = popen(command.c_str(), "r");
+  if (symbols == nullptr) return "";
+  std::string found;
+  char line[4096];
+  while (found.empty() && std::fgets(line, sizeof line, symbols) != nullptr) {
+    // "value size type name"
+    std::istringstream fields(line);
+    std::string value;
+    std::string size;
+    std::string type;
+    if (!(fields >> value >> size >> type) || (type != "t" && type != "T")) continue;
+    const std::uintptr_t start = std::stoull(value, nullptr, 16);
+    if (address < start || address - start >= std::stoull(size, nullptr, 16)) continue;
+    std::getline(fields >> std::ws, found);
+    found.erase(found.find_last_not_of("\r\n") + 1);
+  }
+  pclose(symbols);
+  return found;
+}
+
+TEST(MeanFailureTest, EachCheckIsReportedInTheFunctionThatMadeIt) {
+  // Each of these ends in its check, where a compiler may turn the call of
+  // the last statement into a jump: the report must still name the place
+  // of the check, not the caller's.
+  const struct {
+    const char* function;
+    RunResult run;
+  } checks[] = {
+      {"HelpProgram()",
+       RunProgram(MEAN_BINARY, {"--help"}, "", InputKind::kPipe, OutputKind::kDevFull)},
+      {"VersionProgram()",
+       RunProgram(MEAN_BINARY, {"--version"}, "", InputKind::kPipe, OutputKind::kDevFull)},
+      // The read of the final pause fails.
+      {"MeanProgram()", RunMean("1\n-1\n", InputKind::kResetSocket)},
+  };
+  std::set<std::string> addresses;
+  for (const auto& check : checks) {
+    SCOPED_TRACE(check.function);
+    ASSERT_EQ(check.run.status, 1) << check.run.err;
+    const std::string address = AddressOf(check.run.err);
+    ASSERT_NE(address, "") << check.run.err;
+    addresses.insert(address);
+    const std::string function = FunctionAt(MEAN_BINARY, std::stoull(address, nullptr, 16));
+    EXPECT_EQ(function.rfind(check.function, 0), 0u)
+        << "the report's address " << address << " lies in \"" << function << "\"";
+  }
+  EXPECT_EQ(addresses.size(), 3u);
 }
 
 TEST(MeanFailureTest, FailedWriteOutBeforeTheReportIsReportedInstead) {

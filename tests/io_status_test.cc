@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/failures.h"
+#include "core/raise.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(IoStatusTest, TakeReturnsTheCodeOnce) {
 }
 
 TEST_F(IoStatusTest, CheckWithoutPendingCodeDoesNothing) {
-  EXPECT_NO_THROW(CheckIo());
+  EXPECT_NO_THROW(CheckIo(MEAN_RAISE_SITE()));
   EXPECT_EQ(IoStatus, 0);
 }
 
@@ -34,13 +35,14 @@ TEST_F(IoStatusTest, CheckRaisesThePendingCode) {
        {IoMessageCase{106, "Invalid numeric input"}, IoMessageCase{104, "I/O error 104"}}) {
     SCOPED_TRACE(c.code);
     IoStatus = c.code;
+    const void* const site = MEAN_RAISE_SITE();
     try {
-      CheckIo();
+      CheckIo(site);
       ADD_FAILURE() << "CheckIo raised nothing";
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.IoCode, c.code);
       EXPECT_STREQ(e.Message(), c.message);
-      EXPECT_NE(e.RaiseAddress(), nullptr);
+      EXPECT_EQ(e.RaiseAddress(), site);
     }
     EXPECT_EQ(IoStatus, 0);
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,7 +150,7 @@ void ExecInChild(const std::vector<std::string>& command) {
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& input, InputKind input_kind, OutputKind output_kind,
-                     bool close_stderr) {
+                     bool close_stderr, ChildSetUp set_up) {
   int in_pipe[2] = {-1, -1};
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
@@ -157,6 +158,20 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
   std::string in_path;
   std::string out_path;
   if (input_kind == InputKind::kPipe && pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+  int reset_socket = -1;
+  if (input_kind == InputKind::kResetSocket) {
+    // The peer sends the input and leaves a byte of its own unread: when it
+    // closes, the reader gets its bytes, and then the reset of the
+    // connection instead of an end.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) throw std::runtime_error("socketpair");
+    if (write(ends[0], input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
+        write(ends[1], "x", 1) != 1) {
+      throw std::runtime_error("write failed");
+    }
+    close(ends[0]);
+    reset_socket = ends[1];
+  }
   if (input_kind == InputKind::kFile) {
     in_path = TempPath();
     const int fd = open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -191,6 +206,9 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
       case InputKind::kClosed:
         close(0);
         break;
+      case InputKind::kResetSocket:
+        dup2(reset_socket, 0);
+        break;
     }
     switch (output_kind) {
       case OutputKind::kPipe:
@@ -219,8 +237,10 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     close(err_pipe[0]);
     close(err_pipe[1]);
     if (close_stderr) close(2);
+    if (set_up != nullptr) set_up();
     ExecInChild(command);
   }
+  if (reset_socket >= 0) close(reset_socket);
 
   close(err_pipe[1]);
   if (out_pipe[1] >= 0) close(out_pipe[1]);

@@ -55,8 +55,9 @@ class FakePlatform : public platform::Platform {
   std::int32_t WriteFile(platform::Handle handle, const void* bytes, std::int32_t count) override;
 };
 
-// How a built program is run.
-enum class InputKind { kPipe, kFile, kClosed };
+// How a built program is run.  kResetSocket: a socket that delivers the
+// input and then fails, the connection reset by its peer (code 64).
+enum class InputKind { kPipe, kFile, kClosed, kResetSocket };
 enum class OutputKind { kPipe, kFile, kDevNull, kDevFull, kClosed, kGonePipe };
 
 struct RunResult {
@@ -98,11 +99,16 @@ std::string StraceCannotTraceBecause(const std::string& strace, bool all_calls_o
 // looked up in PATH); exits with status 127 when it cannot start.
 [[noreturn]] void ExecInChild(const std::vector<std::string>& command);
 
+// Made in the forked child just before it starts the program: limits,
+// namespaces and the like.
+using ChildSetUp = void (*)();
+
 // Runs a built program (through the emulator in a cross build) with its
 // standard input and output as asked; standard error goes to a pipe.
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::string& input, InputKind input_kind = InputKind::kPipe,
-                     OutputKind output_kind = OutputKind::kPipe, bool close_stderr = false);
+                     OutputKind output_kind = OutputKind::kPipe, bool close_stderr = false,
+                     ChildSetUp set_up = nullptr);
 
 inline RunResult RunMean(const std::string& input, InputKind input_kind = InputKind::kPipe,
                          OutputKind output_kind = OutputKind::kPipe) {
