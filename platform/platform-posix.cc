@@ -3,8 +3,11 @@
 // through one table; processor faults arrive as signals.
 #include <errno.h>  // program_invocation_name too
 #include <fcntl.h>
+#include <limits.h>
+#include <link.h>  // ElfW
 #include <poll.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -258,7 +261,13 @@ std::int32_t SystemErrorCode(int host_error, bool writing) {
   }
 }
 
-void PrepareProcess() { signal(SIGPIPE, SIG_IGN); }
+// A reader that has gone and a file grown to its size limit are failed
+// writes, EPIPE and EFBIG, which the output reports; they must not end the
+// process.
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 void WriteStdError(const void* bytes, std::size_t count) {
   const char* next = static_cast<const char*>(bytes);
@@ -361,6 +370,16 @@ std::uint32_t FaultCodeOf(int signal_number, int signal_code) {
 }
 
 void OnFault(int signal_number, siginfo_t* info, void* context) {
+  if (info->si_code <= 0) {
+    // Sent by a process (kill, sigqueue, tgkill), not raised by a fault of
+    // the program's code: the system's default action, as for any signal
+    // the program does not handle.  The signal stays blocked until this
+    // handler returns, and then ends the process.
+    input_read_ahead.RestoreOffset();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    return;
+  }
   FaultRecord fault;
   fault.Code = FaultCodeOf(signal_number, info->si_code);
   fault.Accessed = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -422,6 +441,9 @@ void InstallFaultHandler(FaultHandler handler) {
 
 namespace {
 
+// Room for a path as the system gives it, its terminating zero included.
+constexpr std::size_t kPathCapacity = PATH_MAX + 1;
+
 const char* AfterLastSlash(const char* path) {
   const char* name = path;
   for (const char* p = path; *p != '\0'; ++p) {
@@ -430,10 +452,38 @@ const char* AfterLastSlash(const char* path) {
   return name;
 }
 
-void CopyName(ModuleName& to, const char* from) {
+// The file name of a path: the part after its last separator, cut to the
+// room of a module name.
+void CopyFileName(ModuleName& to, const char* path) {
+  const char* from = AfterLastSlash(path);
   std::size_t i = 0;
   for (; i + 1 < sizeof to && from[i] != '\0'; ++i) to[i] = from[i];
   to[i] = '\0';
+}
+
+// The program's own image, known without opening any file: the linker puts
+// the ELF header at the start of the first loaded segment, and the program
+// headers follow it there.  The load base is the header's address.
+extern "C" const ElfW(Ehdr) __ehdr_start __attribute__((visibility("hidden")));
+
+bool OwnImageHolds(std::uintptr_t address) {
+  const auto base = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(base + __ehdr_start.e_phoff);
+  // Where the segment that starts the file lies, less its link address.
+  std::uintptr_t bias = base;
+  for (std::size_t i = 0; i < __ehdr_start.e_phnum; ++i) {
+    if (segments[i].p_type == PT_LOAD && segments[i].p_offset == 0) {
+      bias = base - segments[i].p_vaddr;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < __ehdr_start.e_phnum; ++i) {
+    const ElfW(Phdr)& segment = segments[i];
+    if (segment.p_type == PT_LOAD && address - (bias + segment.p_vaddr) < segment.p_memsz) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // One line of /proc/self/maps: "start-end perms offset dev inode   path".
@@ -482,12 +532,14 @@ Mapping ParseMapping(const char* line) {
 }
 
 // Calls visit(line) for every line of /proc/self/maps until it returns true.
+// Nothing is visited when the file cannot be opened: /proc is not mounted,
+// or no descriptor is free.
 template <typename Visit>
 void ForEachMapping(Visit visit) {
   const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   char chunk[4096];
-  char line[512];
+  char line[kPathCapacity + 128];  // the fields before the path take less
   std::size_t used = 0;
   bool done = false;
   for (;;) {
@@ -512,20 +564,27 @@ void ForEachMapping(Visit visit) {
 
 ModuleInfo FindModule(std::uintptr_t address) {
   ModuleInfo module;
-  // The mappings come in address order, and a file's mapping at offset 0,
-  // its load base, comes before the rest of the file's mappings.
-  ModuleName base_path = {};
+  if (OwnImageHolds(address)) {
+    module.Found = true;
+    module.Base = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+    OwnModuleName(module.Name);
+    return module;
+  }
+  // Another module, a shared object: the process's mappings tell.  They come
+  // in address order, and a file's mapping at offset 0, its load base, comes
+  // before the rest of the file's mappings.
+  char base_path[kPathCapacity] = {};
   std::uintptr_t base = 0;
   ForEachMapping([&](const Mapping& m) {
     if (m.offset == 0 && m.path[0] == '/') {
-      CopyName(base_path, m.path);
+      std::strncpy(base_path, m.path, sizeof base_path - 1);
       base = m.start;
     }
     if (address < m.start || address >= m.end) return false;
-    if (m.path[0] == '/' && std::strncmp(m.path, base_path, sizeof base_path - 1) == 0) {
+    if (m.path[0] == '/' && std::strcmp(m.path, base_path) == 0) {
       module.Found = true;
       module.Base = base;
-      CopyName(module.Name, AfterLastSlash(base_path));
+      CopyFileName(module.Name, base_path);
     }
     return true;
   });
@@ -533,15 +592,17 @@ ModuleInfo FindModule(std::uintptr_t address) {
 }
 
 void OwnModuleName(ModuleName& name) {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) {
-    // Without /proc: the name the program was started by.
-    CopyName(name, AfterLastSlash(program_invocation_name));
+  char path[kPathCapacity];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
+    path[n] = '\0';
+    CopyFileName(name, path);
     return;
   }
-  path[n] = '\0';
-  CopyName(name, AfterLastSlash(path));
+  // Without /proc: the path of the file the system started, else the name
+  // the program was started by.
+  const auto started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  CopyFileName(name, started != nullptr ? started : program_invocation_name);
 }
 
 }  // namespace platform

@@ -24,7 +24,8 @@ using Handle = std::intptr_t;
 #define MEAN_STRING_RESOURCES 0
 #endif
 
-// Room for a module's path or file name, its terminating zero included: 260
+// Room for a module's file name (the part of its path after the last
+// separator, however long the path), its terminating zero included: 260
 // characters, which on Windows are held as UTF-8 (up to 3 bytes each).
 #if defined(_WIN32)
 inline constexpr std::size_t kModuleNameCapacity = 260 * 3 + 1;
@@ -208,7 +209,9 @@ void InstallFaultHandler(FaultHandler handler);
 
 // The module (executable or shared object) whose mapped file holds an
 // address: its load base and the file name, the part of its path after the
-// last separator.  Safe in a fault handler; works on fixed buffers.
+// last separator.  The program's own module is known without opening any
+// file, so it is found with no descriptor free and without /proc.  Safe in
+// a fault handler; works on fixed buffers.
 struct ModuleInfo {
   bool Found = false;
   std::uintptr_t Base = 0;
