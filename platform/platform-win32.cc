@@ -248,20 +248,44 @@ void InstallFaultHandler(FaultHandler handler) {
 
 namespace {
 
-// The module's file name, after the last backslash of its path, as UTF-8.
+// The module's file name, after the last backslash of its path, at most
+// 260 characters, as UTF-8.
 void NameAfterLastBackslash(const wchar_t* path, int length, ModuleName& name) {
+  constexpr int kNameLength = 260;
   int start = 0;
   for (int i = 0; i < length; ++i) {
     if (path[i] == L'\\') start = i + 1;
   }
-  CopyAsUtf8(path + start, length - start, name, sizeof name);
+  const int name_length = length - start < kNameLength ? length - start : kNameLength;
+  CopyAsUtf8(path + start, name_length, name, sizeof name);
 }
 
+// The usual room for a module's path, and the room for the longest path the
+// system can give.
 constexpr DWORD kPathCapacity = 261;
+constexpr DWORD kLongPathCapacity = 32768;
 
-// A path cut to the buffer has at most 260 characters.
-int PathLength(DWORD length) {
-  return static_cast<int>(length < kPathCapacity ? length : kPathCapacity - 1);
+// The file name of a module; false when the system gives no path for it.
+// The path is asked for in the usual room; a longer one comes back cut
+// short, with the room's full length, and is then asked for again in the
+// room for the longest path, so that the name is the path's own last part.
+// That room is static: a report after a stack overflow has little stack.
+bool ModuleFileName(HMODULE module, ModuleName& name) {
+  wchar_t path[kPathCapacity];
+  const DWORD length = ::GetModuleFileNameW(module, path, kPathCapacity);
+  if (length == 0) return false;
+  if (length < kPathCapacity) {
+    NameAfterLastBackslash(path, static_cast<int>(length), name);
+    return true;
+  }
+  static wchar_t long_path[kLongPathCapacity];
+  const DWORD long_length = ::GetModuleFileNameW(module, long_path, kLongPathCapacity);
+  if (long_length == 0) return false;
+  NameAfterLastBackslash(
+      long_path,
+      static_cast<int>(long_length < kLongPathCapacity ? long_length : kLongPathCapacity - 1),
+      name);
+  return true;
 }
 
 }  // namespace
@@ -273,20 +297,14 @@ ModuleInfo FindModule(std::uintptr_t address) {
       region.State != MEM_COMMIT) {
     return module;
   }
-  wchar_t path[kPathCapacity];
-  const DWORD length =
-      ::GetModuleFileNameW(static_cast<HMODULE>(region.AllocationBase), path, kPathCapacity);
-  if (length == 0) return module;
+  if (!ModuleFileName(static_cast<HMODULE>(region.AllocationBase), module.Name)) return module;
   module.Found = true;
   module.Base = reinterpret_cast<std::uintptr_t>(region.AllocationBase);
-  NameAfterLastBackslash(path, PathLength(length), module.Name);
   return module;
 }
 
 void OwnModuleName(ModuleName& name) {
-  wchar_t path[kPathCapacity];
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, kPathCapacity);
-  NameAfterLastBackslash(path, PathLength(length), name);
+  if (!ModuleFileName(nullptr, name)) name[0] = '\0';
 }
 
 }  // namespace platform
