@@ -75,7 +75,8 @@ namespace {
 // when the process ends, the file offset is put back to where reads of the
 // stream's own size would have left it, that is the starting offset plus
 // every byte handed to the stream.  Pipes, terminals, sockets and other
-// devices are read directly, so that no byte is taken from them ahead.
+// devices are read directly, so that no byte is taken from them ahead, and
+// so is a file that standard output or error writes to.
 class ReadAhead {
  public:
   // Whether the reads of standard input go through here.  The kind of
@@ -116,10 +117,20 @@ class ReadAhead {
   enum class Mode { kUnknown, kDirect, kBlocks };
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
+  static bool SameFile(int fd, const struct stat& input) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && info.st_dev == input.st_dev && info.st_ino == input.st_ino;
+  }
+
   void Settle() {
     mode_ = Mode::kDirect;
     struct stat info;
     if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // Standard output or error on the same file may share the offset with
+    // standard input (`<>file >&0`), and writes land where the offset
+    // stands: the file is then read as any other input, so that every
+    // write lands where the stream's own reads leave it.
+    if (SameFile(STDOUT_FILENO, info) || SameFile(STDERR_FILENO, info)) return;
     const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (start < 0) return;
     given_ = start;
@@ -186,7 +197,7 @@ class PosixPlatform final : public Platform {
     const int fd = static_cast<int>(handle);
     if (fd == STDIN_FILENO) {
       if (input_read_ahead.Applies()) return input_read_ahead.Read(buffer, count, delivered);
-      // Not a regular file: from here on Read reads it in line.
+      // Not read ahead: from here on Read reads it in line.
       direct_reads_ = STDIN_FILENO;
     }
     return ReadDirect(fd, buffer, count, delivered);

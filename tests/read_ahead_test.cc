@@ -72,15 +72,15 @@ std::vector<OffsetCase> Cases() {
 }
 
 // Runs the command (a built program, through the emulator in a cross build)
-// with the descriptor as its standard input and standard output on `output`
-// (or /dev/null); returns its exit status.
-int RunOn(const std::vector<std::string>& command, int input, int output = -1) {
+// with the descriptor as its standard input, standard output on `output`
+// and standard error on `error` (or /dev/null); returns its exit status.
+int RunOn(const std::vector<std::string>& command, int input, int output = -1, int error = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(input, 0);
     const int null = open("/dev/null", O_WRONLY);
     dup2(output >= 0 ? output : null, 1);
-    dup2(null, 2);
+    dup2(error >= 0 ? error : null, 2);
     std::vector<std::string> words = EmulatorCommand();
     words.insert(words.end(), command.begin(), command.end());
     ExecInChild(words);
@@ -179,6 +179,64 @@ std::string CaseName(const ::testing::TestParamInfo<OffsetCase>& param_info) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, FileOffsetTest, ::testing::ValuesIn(Cases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Endings, PipeRestTest, ::testing::ValuesIn(PipeCases()), CaseName);
+
+// Standard output or error on standard input's own open file (`<>file
+// >&0`): what is written lands where reads of 128 bytes leave the shared
+// offset, and the offset ends after it.
+struct SharedFileCase {
+  const char* name;
+  std::string head;  // every byte the stream looks at
+  std::string tail;
+  bool output_shares;
+  bool error_shares;
+  std::string written;  // what the run writes there, its address masked
+  int status;
+};
+
+void PrintTo(const SharedFileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kOverflowReport =
+    "Exception EOverflow in module mean at XXXXXXXX.\r\nFloating point overflow.\r\n\r\n";
+
+class SharedFileTest : public ::testing::TestWithParam<SharedFileCase> {};
+
+TEST_P(SharedFileTest, WritesWhereReadsOf128LeaveTheOffset) {
+  const SharedFileCase& c = GetParam();
+  std::string content = c.head + c.tail;
+  const TempFile file(content);
+  const int shared = open(file.path, O_RDWR);
+  ASSERT_GE(shared, 0);
+  EXPECT_EQ(
+      RunOn({MEAN_BINARY}, shared, c.output_shares ? shared : -1, c.error_shares ? shared : -1),
+      c.status);
+  const std::size_t at = OffsetAfterReads(0, c.head.size(), content.size());
+  EXPECT_EQ(lseek(shared, 0, SEEK_CUR), static_cast<off_t>(at + c.written.size()));
+  close(shared);
+  const int reader = open(file.path, O_RDONLY);
+  ASSERT_GE(reader, 0);
+  const std::string after = MaskAddress(ReadRest(reader));
+  close(reader);
+  const std::string expected = content.replace(at, c.written.size(), c.written);
+  // Shown from a little before the place of the write.
+  const std::size_t from = at > 16 ? at - 16 : 0;
+  EXPECT_TRUE(after == expected) << "the file from byte " << from << ": \""
+                                 << after.substr(std::min(from, after.size()), 160)
+                                 << "\"\n  instead of \"" << expected.substr(from, 160) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SharedFileTest,
+    ::testing::Values(
+        SharedFileCase{"Output", "5\n-1\n\n", std::string(300, '#'), true, false,
+                       kPromptLine + ResultLine("    5.00", "1"), 0},
+        SharedFileCase{"Error", "1e400\n", std::string(300, '#'), false, true, kOverflowReport, 1},
+        SharedFileCase{"OutputAndError", AtEndOfFirstRead("5\n", "1e400") + "\n",
+                       std::string(300, '#'), true, true, kPromptLine + kOverflowReport, 1},
+        SharedFileCase{"OutputAfterMoreThanABlock", Repeat("1.5\n", 20000) + "-1\n\n", kRest, true,
+                       false, kPromptLine + ResultLine("    1.50", "20000"), 0}),
+    [](const ::testing::TestParamInfo<SharedFileCase>& param_info) {
+      return param_info.param.name;
+    });
 
 // A file whose stated size is 0 but that has content is read all the same.
 TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
