@@ -11,7 +11,7 @@ case "$(uname -m)" in
   *) echo "soft_extended_long: no x87 unit on $(uname -m); nothing to compare" >&2; exit 1 ;;
 esac
 if [ ! -x "$build/tests/mean_tests" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
   cmake --build "$build" -j2 --target mean_tests
 fi
 echo "comparing with $cases random cases per test"

@@ -20,7 +20,7 @@ if [ "$status" -ne 42 ]; then
   exit 1
 fi
 
-cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build-aarch64 -j2
 ctest --test-dir build-aarch64 --output-on-failure -j2 -LE long

@@ -17,7 +17,8 @@ objdump=x86_64-w64-mingw32-objdump
 
 for bits in 32 64; do
   triple=$([ $bits = 32 ] && echo i686 || echo x86_64)-w64-mingw32
-  cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build-win$bits -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=ON
   cmake --build build-win$bits -j2
 done
 
