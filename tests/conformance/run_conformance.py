@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Differential conformance test of the mean program against its reference model.
 
-Usage: run_conformance.py [--runner CMD] [--module NAME] PROGRAM [COUNT] [SEED]
+Usage: run_conformance.py [--runner CMD] [--module NAME] [--timeout SECONDS] PROGRAM [COUNT] [SEED]
 
 Generates COUNT random inputs (3000 by default) from a fixed seed, runs the
 program on each with standard input and standard output on pipes, and
@@ -13,7 +13,9 @@ exits non-zero on any mismatch.
 
 --runner CMD runs the program through CMD (words split at blanks), for
 example a Windows build through wine; --module NAME is the module name that
-the failure report must show (the program's file name by default).
+the failure report must show (the program's file name by default);
+--timeout SECONDS is the time a run may take (20 by default): a run that
+takes longer is ended and counts as a failed case.
 """
 
 import os
@@ -422,16 +424,20 @@ def expected_stderr(failure, module):
     )
 
 
-def run_program(command, data, retried=None):
+def run_program(command, data, timeout, retried=None):
     """Runs the program on the input.  With a runner, a run that gives status
     1 and no output at all (not even the prompt, nor a report saying why) is
     run once more and noted in retried: wine, under load, now and then starts
     a process whose standard handles cannot be written.  The program itself
-    gives the same result each time, so a fault of its own shows again."""
+    gives the same result each time, so a fault of its own shows again.
+    None when a run has not ended within the timeout (it is then ended)."""
     for attempt in range(2):
-        proc = subprocess.run(
-            command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT
-        )
+        try:
+            proc = subprocess.run(
+                command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout
+            )
+        except subprocess.TimeoutExpired:
+            return None
         silent = proc.returncode == 1 and proc.stdout == b"" and proc.stderr == b""
         if retried is None or not silent or attempt == 1:
             break
@@ -444,11 +450,14 @@ def main(argv):
     args = list(argv[1:])
     runner = []
     module = None
-    while len(args) >= 2 and args[0] in ("--runner", "--module"):
+    timeout = RUN_TIMEOUT
+    while len(args) >= 2 and args[0] in ("--runner", "--module", "--timeout"):
         if args[0] == "--runner":
             runner = args[1].split()
-        else:
+        elif args[0] == "--module":
             module = args[1]
+        else:
+            timeout = float(args[1])
         del args[:2]
     if not args or args[0].startswith("--"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
@@ -475,10 +484,16 @@ def main(argv):
     inputs = anchor_inputs() + [random_input(rng) for _ in range(count)]
     with ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
         retried = [] if runner else None
-        results = list(pool.map(lambda data: run_program(command, data, retried), inputs))
+        results = list(pool.map(lambda data: run_program(command, data, timeout, retried), inputs))
 
     passed = failed = 0
-    for data, (out, status, err) in zip(inputs, results):
+    for data, result in zip(inputs, results):
+        if result is None:
+            failed += 1
+            if failed <= MAX_REPORTED:
+                print("TIMEOUT input %r: no end within %g s" % (data, timeout))
+            continue
+        out, status, err = result
         model_out, model_status, failure = mean_model.run(data)
         want = (model_out, model_status, expected_stderr(failure, module))
         got = (out, status, err)

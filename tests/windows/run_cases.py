@@ -3,11 +3,12 @@
 runner such as wine, on pipes, files, devices and a terminal, and checks
 their output, failure reports and exit status.
 
-Usage: run_cases.py --runner CMD MEAN_EXE FAULT_PROBE_EXE
+Usage: run_cases.py --runner CMD [--timeout SECONDS] MEAN_EXE FAULT_PROBE_EXE
 
-CMD is split at blanks (for example "/usr/lib/wine/wine64").  Prints one line
-per case and a closing line "N passed, M failed"; exits non-zero on any
-failure.  What the runner cannot set up is left to the unit tests over the
+CMD is split at blanks (for example "/usr/lib/wine/wine64").  A run that
+takes longer than the timeout (60 s by default) is ended, and its case
+fails.  Prints one line per case and a closing line "N passed, M failed";
+exits non-zero on any failure.  What the runner cannot set up is left to the unit tests over the
 fake platform: a missing standard handle (codes 104 and 105), because wine
 turns a closed descriptor into a handle whose reads and writes fail.
 """
@@ -89,7 +90,12 @@ def run(command, data, output="pipe", input_kind="pipe", close_stderr=False):
 
         proc = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr,
                                 preexec_fn=close_descriptors)
-        out, err = proc.communicate(None if input_kind != "pipe" else data, timeout=TIMEOUT)
+        try:
+            out, err = proc.communicate(None if input_kind != "pipe" else data, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise
         if gone_write is not None:
             os.close(gone_write)
         if output == "file":
@@ -328,10 +334,14 @@ def probe_cases(probe):
 
 
 def main(argv):
+    global TIMEOUT
     args = argv[1:]
     runner = []
-    if len(args) >= 2 and args[0] == "--runner":
-        runner = args[1].split()
+    while len(args) >= 2 and args[0] in ("--runner", "--timeout"):
+        if args[0] == "--runner":
+            runner = args[1].split()
+        else:
+            TIMEOUT = float(args[1])
         args = args[2:]
     if len(args) != 2:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
@@ -347,7 +357,7 @@ def main(argv):
         try:
             problems = case()
         except subprocess.TimeoutExpired as e:
-            problems = ["no end within %d s: %s" % (TIMEOUT, e)]
+            problems = ["no end within %g s: %s" % (TIMEOUT, e)]
         if problems:
             failed += 1
             print("FAIL %s" % name)
