@@ -32,6 +32,12 @@ actual=$(installed_files "$prefix")
 cmp "$source/doc/mean.1" "$prefix/share/man/man1/mean.1" || fail "installed manual page differs"
 cmp "$source/doc/copyright" "$prefix/share/doc/mean/copyright" || fail "copyright file differs"
 [ "$(stat -c %a "$prefix/share/man/man1/mean.1")" = 644 ] || fail "manual page mode not 644"
+# A release build installs the program stripped.
+config=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+if [[ $config == Release || $config == MinSizeRel ]]; then
+  command -v readelf >/dev/null || fail "readelf not installed (binutils)"
+  readelf -S "$prefix/bin/mean" | grep -q '\.symtab' && fail "the installed program is not stripped"
+fi
 
 # The installed program runs the dialogue.
 printf '3\n-1\n\n' | "${emulator[@]}" "$prefix/bin/mean" >"$scratch/out"
