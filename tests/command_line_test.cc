@@ -85,6 +85,23 @@ TEST(HelpOptionTest, PrintsShortUsageInCrLfLines) {
   }
 }
 
+TEST(HelpOptionTest, TellsTheKeysThatEndTheInputOnEachSystem) {
+  // Ctrl-Z suspends a job on a Unix terminal: it is named only for the
+  // Windows console, and Ctrl-D for a Unix terminal.
+  const RunResult r = RunWith({"--help"}, "", InputKind::kClosed);
+  // The text as one line, so that a phrase may run across a line end.
+  const std::string text = std::regex_replace(r.out, std::regex("[\r\n ]+"), " ");
+  EXPECT_NE(text.find("Ctrl-D on a Unix terminal"), std::string::npos) << text;
+  const auto count = [&text](const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("Ctrl-Z"), count("Ctrl-Z then Enter on the Windows console")) << text;
+}
+
 TEST(HelpOptionTest, SameBytesOnAFileAsOnAPipe) {
   // The text is longer than the stream's buffer: on a file it is handed
   // over in pieces and at the end of the run.
