@@ -2,13 +2,20 @@
 # Checks the manual page with one tool.  Exit status 77 (skipped) when the
 # tool is not installed.
 #
-# Usage: tests/manual_test.sh mandoc|groff|man|version PAGE VERSION
+# Usage: tests/manual_test.sh mandoc|groff|man|version|keys|examples PAGE VERSION [PROGRAM]
 #   mandoc   `mandoc -Tlint` finds nothing
 #   groff    `groff -ww -man -z` warns of nothing
 #   man      `man -l` renders it with no message, with every section
 #   version  its title line names the project's version
+#   keys     the keys that end the input at a terminal are told for each
+#            system: Ctrl-D on a Unix terminal, and Ctrl-Z (which suspends a
+#            job on a Unix terminal) only as Ctrl-Z then Enter on the
+#            Windows console; PAGE may be any text, the README too
+#   examples every command in the rendered EXAMPLES section, run with the
+#            built PROGRAM as `mean`, writes the lines shown after it
+# MEAN_EMULATOR, when set, is the command that runs a cross-built program.
 set -uo pipefail
-check=$1 page=$2 version=$3
+check=$1 page=$2 version=$3 program=${4:-}
 
 need() {
   command -v "$1" >/dev/null || { echo "skipped: $1 not installed"; exit 77; }
@@ -48,6 +55,44 @@ case $check in
   version)
     title=$(grep -m1 '^\.TH ' "$page")
     [[ $title == *"\"mean $version\""* ]] || fail "title line '$title' does not name mean $version"
+    ;;
+  keys)
+    # The text as one line, so that a phrase may run across a line end.
+    text=$(tr -s '\n ' '  ' <"$page")
+    count() { grep -o "$1" <<<"$text" | wc -l; }
+    [ "$(count 'Ctrl-D on a Unix terminal')" -gt 0 ] || fail "Ctrl-D on a Unix terminal is not named"
+    z=$(count 'Ctrl-Z')
+    windows=$(count 'Ctrl-Z then Enter on the Windows console')
+    [ "$z" -eq "$windows" ] ||
+      fail "Ctrl-Z named $z times, $windows of them as Ctrl-Z then Enter on the Windows console"
+    ;;
+  examples)
+    need man
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    # The built program as `mean`, first in PATH.
+    mkdir "$scratch/bin"
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "${MEAN_EMULATOR:-}" "$program" >"$scratch/bin/mean"
+    chmod +x "$scratch/bin/mean"
+    MANWIDTH=250 MANPAGER=cat PAGER=cat LC_ALL=C man -l "$page" 2>/dev/null |
+      sed -n '/^EXAMPLES$/,/^[A-Z]/p' >"$scratch/examples"
+    # A line "$ command" in an example, then the lines it writes, up to an
+    # empty line.
+    commands=0
+    while IFS= read -r line; do
+      if [[ $line =~ ^\ +\$\ (.*)$ ]]; then
+        command=${BASH_REMATCH[1]}
+        expected=""
+        while IFS= read -r output && [ -n "$output" ]; do
+          expected+="${output#"${output%%[! ]*}"}"$'\n'
+        done
+        actual=$(cd "$scratch" && PATH=$scratch/bin:$PATH bash -c "$command" 2>&1)$'\n'
+        [ "$actual" = "$expected" ] || fail "\$ $command"$'\n'"writes: $actual"$'\n'"shown: $expected"
+        commands=$((commands + 1))
+      fi
+    done <"$scratch/examples"
+    [ $commands -gt 0 ] || fail "no example command in the rendered EXAMPLES section"
+    echo "ran $commands example commands"
     ;;
   *)
     fail "unknown check $check"
