@@ -99,9 +99,12 @@ constexpr const char* kNoStaticLink =
     "the sanitizer build links the programs dynamically: the loader needs descriptors of its own";
 constexpr const char* kNoDeliberateFaults =
     "deliberate faults are the sanitizers' findings in this build";
+constexpr const char* kSanitizersNeedProc =
+    "without /proc the sanitizers' run-time writes warnings of its own to standard error";
 #else
 constexpr const char* kNoStaticLink = nullptr;
 constexpr const char* kNoDeliberateFaults = nullptr;
+constexpr const char* kSanitizersNeedProc = nullptr;
 #endif
 
 std::vector<SetUpCase> Cases() {
@@ -121,19 +124,21 @@ std::vector<SetUpCase> Cases() {
        .binary = MEAN_BINARY,
        .input = "1e400\n",
        .set_up = NoProc,
-       .cannot_set_up_because = kNoNamespace},
+       .cannot_set_up_because = kNoNamespace,
+       .not_here = kSanitizersNeedProc},
       {.name = "NoProcFault",
        .binary = FAULT_PROBE_BINARY,
        .args = null_read,
        .set_up = NoProc,
        .cannot_set_up_because = kNoNamespace,
-       .not_here = kNoDeliberateFaults},
+       .not_here = kNoDeliberateFaults != nullptr ? kNoDeliberateFaults : kSanitizersNeedProc},
       {.name = "NoProcPathOf421",
        .binary = MEAN_BINARY,
        .input = "1e400\n",
        .set_up = NoProc,
        .path_length = 421,
-       .cannot_set_up_because = kNoNamespace},
+       .cannot_set_up_because = kNoNamespace,
+       .not_here = kSanitizersNeedProc},
       {.name = "FileSizeLimit",
        .binary = MEAN_BINARY,
        .input = "1\n-1\n\n",
