@@ -279,6 +279,24 @@ def mean_cases(mean):
             shutil.rmtree(work)
         return problems
 
+    def module_path_longer_than_260():
+        # The system cuts a longer path to 260 characters where it is asked
+        # for in the usual room; the name is still the file's own.
+        problems = []
+        work = tempfile.mkdtemp(prefix="mean-win-path-")
+        try:
+            folder = work
+            while len(folder) < 300:
+                folder = os.path.join(folder, "d" * 60)
+            os.makedirs(folder)
+            moved = os.path.join(folder, "mean.exe")
+            shutil.copy(mean[-1], moved)
+            r = run(mean[:-1] + [moved], b"1e400\n")
+            check_failure(problems, r, "EOverflow", b"mean.exe", b"Floating point overflow.", PROMPT)
+        finally:
+            shutil.rmtree(work)
+        return problems
+
     return [
         ("pipe in, pipe out", normal("pipe")),
         ("file in, file out", normal("file", "file")),
@@ -303,6 +321,7 @@ def mean_cases(mean):
         ("gone reader before a report", io_failure(b"1e400\n", "gone", 233)),
         ("closed standard error", closed_stderr),
         ("module name outside ASCII", module_name_outside_ascii),
+        ("module path longer than 260 characters", module_path_longer_than_260),
         ("terminal: prompt first, result at its line end", lambda: terminal_session(mean)),
     ]
 
