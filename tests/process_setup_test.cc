@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -109,17 +110,22 @@ constexpr const char* kSanitizersNeedProc = nullptr;
 
 std::vector<SetUpCase> Cases() {
   const std::vector<std::string> null_read = {"null-read"};
+  const char* const no_free_descriptor_not_here =
+      UnderEmulation()
+          ? "the emulator is linked dynamically: its loader needs descriptors of its own"
+          : kNoStaticLink;
   std::vector<SetUpCase> cases = {
       {.name = "NoFreeDescriptorOverflow",
        .binary = MEAN_BINARY,
        .input = "1e400\n",
        .set_up = NoFreeDescriptor,
-       .not_here = kNoStaticLink},
+       .not_here = no_free_descriptor_not_here},
       {.name = "NoFreeDescriptorFault",
        .binary = FAULT_PROBE_BINARY,
        .args = null_read,
        .set_up = NoFreeDescriptor,
-       .not_here = kNoStaticLink != nullptr ? kNoStaticLink : kNoDeliberateFaults},
+       .not_here = no_free_descriptor_not_here != nullptr ? no_free_descriptor_not_here
+                                                          : kNoDeliberateFaults},
       {.name = "NoProcOverflow",
        .binary = MEAN_BINARY,
        .input = "1e400\n",
@@ -280,7 +286,10 @@ TEST_P(ProcessSetUpTest, ReportsAsItShould) {
   if (c.signal != 0) {
     const RunResult r = RunAndSendSignal(ProgramCommand(c.binary, c.args), c.signal, c.sender);
     EXPECT_EQ(r.out, kPromptLine);
-    EXPECT_EQ(r.err, c.report) << "the signal was taken for a fault of the program";
+    // The emulator says on its own that its program ended by a signal.
+    static const std::regex emulator_note("^qemu: uncaught target signal [^\n]*\n");
+    const std::string err = UnderEmulation() ? std::regex_replace(r.err, emulator_note, "") : r.err;
+    EXPECT_EQ(err, c.report) << "the signal was taken for a fault of the program";
     EXPECT_EQ(r.status, c.status);
     return;
   }

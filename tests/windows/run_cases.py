@@ -5,12 +5,14 @@ their output, failure reports and exit status.
 
 Usage: run_cases.py --runner CMD [--timeout SECONDS] MEAN_EXE FAULT_PROBE_EXE
 
-CMD is split at blanks (for example "/usr/lib/wine/wine64").  A run that
-takes longer than the timeout (60 s by default) is ended, and its case
-fails.  Prints one line per case and a closing line "N passed, M failed";
-exits non-zero on any failure.  What the runner cannot set up is left to the unit tests over the
+CMD is split at blanks (for example "/usr/lib/wine/wine64").  Prints one line
+per case and a closing line "N passed, M failed"; exits non-zero on any
+failure.  What the runner cannot set up is left to the unit tests over the
 fake platform: a missing standard handle (codes 104 and 105), because wine
 turns a closed descriptor into a handle whose reads and writes fail.
+
+A run that takes longer than the timeout (60 s by default) is ended, and
+its case fails.
 """
 
 import os
@@ -265,37 +267,22 @@ def mean_cases(mean):
         expect(problems, "status", r.status, 0)
         return problems
 
-    def module_name_outside_ascii():
-        # The report names the file as the OEM code page (437 under wine)
-        # renders it: e with diaeresis is the byte 0x89 there.
-        problems = []
-        work = tempfile.mkdtemp(prefix="mean-win-name-")
-        try:
-            renamed = os.path.join(work, "m\u00eban.exe")
-            shutil.copy(mean[-1], renamed)
-            r = run(mean[:-1] + [renamed], b"1e400\n")
-            check_failure(problems, r, "EOverflow", b"m\x89an.exe", b"Floating point overflow.", PROMPT)
-        finally:
-            shutil.rmtree(work)
-        return problems
-
-    def module_path_longer_than_260():
-        # The system cuts a longer path to 260 characters where it is asked
-        # for in the usual room; the name is still the file's own.
-        problems = []
-        work = tempfile.mkdtemp(prefix="mean-win-path-")
-        try:
-            folder = work
-            while len(folder) < 300:
-                folder = os.path.join(folder, "d" * 60)
-            os.makedirs(folder)
-            moved = os.path.join(folder, "mean.exe")
-            shutil.copy(mean[-1], moved)
-            r = run(mean[:-1] + [moved], b"1e400\n")
-            check_failure(problems, r, "EOverflow", b"mean.exe", b"Floating point overflow.", PROMPT)
-        finally:
-            shutil.rmtree(work)
-        return problems
+    def module_named(place, shown):
+        """mean.exe copied to place(folder) names the module shown in its
+        report."""
+        def case():
+            problems = []
+            work = tempfile.mkdtemp(prefix="mean-win-module-")
+            try:
+                moved = place(work)
+                os.makedirs(os.path.dirname(moved), exist_ok=True)
+                shutil.copy(mean[-1], moved)
+                r = run(mean[:-1] + [moved], b"1e400\n")
+                check_failure(problems, r, "EOverflow", shown, b"Floating point overflow.", PROMPT)
+            finally:
+                shutil.rmtree(work)
+            return problems
+        return case
 
     return [
         ("pipe in, pipe out", normal("pipe")),
@@ -320,8 +307,14 @@ def mean_cases(mean):
         ("gone reader at the end", io_failure(b"12.5\n-1\n\n", "gone", 233)),
         ("gone reader before a report", io_failure(b"1e400\n", "gone", 233)),
         ("closed standard error", closed_stderr),
-        ("module name outside ASCII", module_name_outside_ascii),
-        ("module path longer than 260 characters", module_path_longer_than_260),
+        # The report names the file as the OEM code page (437 under wine)
+        # renders it: e with diaeresis is the byte 0x89 there.
+        ("module name outside ASCII",
+         module_named(lambda work: os.path.join(work, "m\u00eban.exe"), b"m\x89an.exe")),
+        # The system cuts a longer path where it is asked for in the usual
+        # room of 261 characters; the name is still the file's own.
+        ("module path longer than 260 characters",
+         module_named(lambda work: os.path.join(work, *["d" * 60] * 5, "mean.exe"), b"mean.exe")),
         ("terminal: prompt first, result at its line end", lambda: terminal_session(mean)),
     ]
 
