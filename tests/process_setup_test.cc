@@ -265,6 +265,10 @@ RunResult RunAndSendSignal(const std::vector<std::string>& command, int signal, 
     case Sender::kNone:
       break;
   }
+  // The signal is pending before the program can run on; a program that
+  // lets it pass sees the end of its input and ends, rather than waiting
+  // for ever.
+  close(in_pipe[1]);
   char chunk[256];
   for (ssize_t n; (n = read(err_pipe[0], chunk, sizeof chunk)) > 0;) {
     result.err.append(chunk, static_cast<std::size_t>(n));
@@ -272,7 +276,6 @@ RunResult RunAndSendSignal(const std::vector<std::string>& command, int signal, 
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  close(in_pipe[1]);
   close(err_pipe[0]);
   close(master);
   return result;
