@@ -32,7 +32,7 @@ class ZeroLines final : public platform::Platform {
   std::int32_t ReadFile(platform::Handle, void* buffer, std::int32_t count,
                         std::int32_t* delivered) override {
     const std::uint64_t n = bytes_left_ < static_cast<std::uint64_t>(count) ? bytes_left_ : count;
-    std::memcpy(buffer, block_, n);
+    std::memcpy(buffer, block_, static_cast<std::size_t>(n));
     bytes_left_ -= n;
     bytes_given_ += n;
     *delivered = static_cast<std::int32_t>(n);

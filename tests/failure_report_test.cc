@@ -9,6 +9,7 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "core/failures.h"
 #include "platform/platform.h"
@@ -37,23 +38,30 @@ TEST_P(FailureReportTest, Text) {
   EXPECT_EQ(Report(c.failure.get(), "mean", c.offset), c.report);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, FailureReportTest,
-    ::testing::Values(
-        ReportCase{"ClassModuleOffsetAndMessage", std::make_shared<EOverflow>(), 0x1A2B,
-                   "Exception EOverflow in module mean at 00001A2B.\r\nFloating point "
-                   "overflow.\r\n"},
-        ReportCase{"MessageEndingWithStopGetsNoSecondOne", std::make_shared<Exception>("Stopped."),
-                   0, "Exception Exception in module mean at 00000000.\r\nStopped.\r\n"},
-        ReportCase{"EmptyMessageLeavesEmptyLine", std::make_shared<EExternal>(), 0xFFFFFFFF,
-                   "Exception EExternal in module mean at FFFFFFFF.\r\n\r\n"},
-        ReportCase{"OffsetTooWideForEightDigitsPrintsInFull", std::make_shared<EOverflow>(),
-                   0x123456789,
-                   "Exception EOverflow in module mean at 123456789.\r\nFloating point "
-                   "overflow.\r\n"},
-        ReportCase{"NotAFailureObject", nullptr, 0x10,
-                   "Exception Exception in module mean at 00000010.\r\n\r\n"}),
-    [](const ::testing::TestParamInfo<ReportCase>& param_info) { return param_info.param.name; });
+std::vector<ReportCase> ReportCases() {
+  std::vector<ReportCase> cases = {
+      {"ClassModuleOffsetAndMessage", std::make_shared<EOverflow>(), 0x1A2B,
+       "Exception EOverflow in module mean at 00001A2B.\r\nFloating point overflow.\r\n"},
+      {"MessageEndingWithStopGetsNoSecondOne", std::make_shared<Exception>("Stopped."), 0,
+       "Exception Exception in module mean at 00000000.\r\nStopped.\r\n"},
+      {"EmptyMessageLeavesEmptyLine", std::make_shared<EExternal>(), 0xFFFFFFFF,
+       "Exception EExternal in module mean at FFFFFFFF.\r\n\r\n"},
+      {"NotAFailureObject", nullptr, 0x10,
+       "Exception Exception in module mean at 00000010.\r\n\r\n"}};
+  // Only an address space wider than 32 bits has offsets of more digits.
+  if constexpr (sizeof(std::uintptr_t) > 4) {
+    cases.push_back({"OffsetTooWideForEightDigitsPrintsInFull", std::make_shared<EOverflow>(),
+                     static_cast<std::uintptr_t>(0x123456789ull),
+                     "Exception EOverflow in module mean at 123456789.\r\nFloating point "
+                     "overflow.\r\n"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureReportTest, ::testing::ValuesIn(ReportCases()),
+                         [](const ::testing::TestParamInfo<ReportCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 TEST(FailureReportTest, CutAtTheCapacity) {
   const std::string module(2000, 'm');
@@ -167,11 +175,13 @@ TEST(FailureFromFaultTest, AccessViolationOutsideAnyModule) {
   EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
                "Access violation at address 0040122A. Write of address 00000004");
 
-  fault.Address = 0x7FFF12345678;
-  fault.Access = 8;
-  fault.Accessed = 0xDEADBEEF0;
-  EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
-               "Access violation at address 7FFF12345678. Write of address DEADBEEF0");
+  if constexpr (sizeof(std::uintptr_t) > 4) {
+    fault.Address = static_cast<std::uintptr_t>(0x7FFF12345678ull);
+    fault.Access = 8;
+    fault.Accessed = static_cast<std::uintptr_t>(0xDEADBEEF0ull);
+    EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
+                 "Access violation at address 7FFF12345678. Write of address DEADBEEF0");
+  }
 }
 
 }  // namespace

@@ -43,7 +43,12 @@ TEST(FormatTextTest, Numbers) {
   EXPECT_EQ(Fill(64, "%x", {std::int32_t{-1}}).text, "FFFFFFFF");
   EXPECT_EQ(Fill(64, "%x", {0xC000001Du}).text, "C000001D");
   EXPECT_EQ(Fill(64, "%p", {FormatArg::Address(0)}).text, "00000000");
-  EXPECT_EQ(Fill(64, "%p", {FormatArg::Address(0x123456789)}).text, "123456789");
+  EXPECT_EQ(Fill(64, "%p", {FormatArg::Address(0xFFFFFFFF)}).text, "FFFFFFFF");
+  if constexpr (sizeof(std::uintptr_t) > 4) {
+    EXPECT_EQ(
+        Fill(64, "%p", {FormatArg::Address(static_cast<std::uintptr_t>(0x123456789ull))}).text,
+        "123456789");
+  }
 }
 
 TEST(FormatTextTest, PlaceholderWithoutArgumentIsLeftOut) {

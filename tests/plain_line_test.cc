@@ -165,7 +165,7 @@ TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
     const int count = static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) {
       // Digits most of the time, so that many lines are numbers.
-      const std::size_t pick = random() % 3 == 0 ? random() % std::size(pieces) : random() % 8;
+      const std::uint64_t pick = random() % 3 == 0 ? random() % std::size(pieces) : random() % 8;
       line += pieces[pick];
     }
     line += '\n';
@@ -188,9 +188,9 @@ TEST(PlainLineTest, AgreesWithTheGeneralReaderOnRandomLines) {
 // and each line end.
 TEST(PlainLineTest, AgreesWithTheGeneralReaderOnNumberShapes) {
   std::mt19937_64 random(1216);
-  const auto digits = [&random](std::size_t count) {
+  const auto digits = [&random](std::uint64_t count) {
     std::string run;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::uint64_t i = 0; i < count; ++i) {
       run += static_cast<char>(random() % 4 == 0 ? '0' : '0' + random() % 10);
     }
     return run;
