@@ -368,9 +368,19 @@ constexpr const char* kNoFloatFault =
 
 class FaultClassTest : public ::testing::TestWithParam<FaultCase> {};
 
+// qemu-i386 computes the x87 unit's results but turns none of its unmasked
+// conditions into a fault.
+const char* NotUnderEmulation(const FaultCase& c) {
+  if (UnderEmulation() && std::string(c.argument) == "float-overflow") {
+    return "the emulator raises no x87 condition as a fault";
+  }
+  return nullptr;
+}
+
 TEST_P(FaultClassTest, Reported) {
   SKIP_DELIBERATE_FAULTS();
   if (GetParam().not_here != nullptr) GTEST_SKIP() << GetParam().not_here;
+  if (NotUnderEmulation(GetParam()) != nullptr) GTEST_SKIP() << NotUnderEmulation(GetParam());
   const RunResult r = RunProgram(FAULT_PROBE_BINARY, {GetParam().argument}, "");
   EXPECT_EQ(MaskAddress(r.err), GetParam().report);
   EXPECT_EQ(r.status, 1);

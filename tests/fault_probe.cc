@@ -52,8 +52,9 @@ void CommitFault() {
     (void)product;
 #endif
   } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
-    // More than the address space holds.
-    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+    // More than the address space holds: nearly all of it, which a 32-bit
+    // process cannot have either, since its own code takes part of it.
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 0xFFFFF;
     char* block = new char[huge];
     block[0] = 1;
     delete[] block;
