@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then
-  stages=(native windows soft-x86 aarch64 sanitize fuzz)
+  stages=(native windows soft-x86 aarch64 i686 sanitize fuzz)
 fi
 
 passed=0
