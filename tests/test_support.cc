@@ -1,10 +1,12 @@
 #include "tests/test_support.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,9 @@ std::int32_t FakePlatform::WriteFile(platform::Handle, const void* bytes, std::i
   if (error == 0) written += data;
   return error;
 }
+
+// Starting the built programs as processes: POSIX systems only.
+#if !defined(_WIN32)
 
 namespace {
 
@@ -278,6 +283,8 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
   if (!in_path.empty()) unlink(in_path.c_str());
   return result;
 }
+
+#endif  // !defined(_WIN32)
 
 std::string ResultLine(const std::string& mean_field, const std::string& count) {
   return "ari. prumer je " + mean_field + " z " + count + " hodnot\r\n";

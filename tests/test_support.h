@@ -55,6 +55,9 @@ class FakePlatform : public platform::Platform {
   std::int32_t WriteFile(platform::Handle handle, const void* bytes, std::int32_t count) override;
 };
 
+#if !defined(_WIN32)
+// The built programs as processes: POSIX systems only.
+
 // How a built program is run.  kResetSocket: a socket that delivers the
 // input and then fails, the connection reset by its peer (code 64).
 enum class InputKind { kPipe, kFile, kClosed, kResetSocket };
@@ -114,6 +117,7 @@ inline RunResult RunMean(const std::string& input, InputKind input_kind = InputK
                          OutputKind output_kind = OutputKind::kPipe) {
   return RunProgram(MEAN_BINARY, {}, input, input_kind, output_kind);
 }
+#endif  // !defined(_WIN32)
 
 // The program's output lines.
 inline constexpr char kPromptLine[] = "ZADEJTE CISLA A UKONCETE ZAPORNYM\r\n";
