@@ -1,9 +1,12 @@
 // Commits the processor fault named by its argument inside the run-time
-// frame, so that the tests can see the fault turn into a failure report.
+// frame, so that the tests can see the fault turn into a failure report;
+// "mean-in-start-mode" runs the mean program under the x87 mode that the
+// process started with.
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
+#include "app/enter_values.h"
 #include "console/console_input.h"
 #include "console/console_stream.h"
 #include "runtime/run.h"
@@ -11,6 +14,10 @@
 namespace {
 
 const char* fault_name = "";
+#if defined(__i386__) || defined(__x86_64__)
+// The x87 control word that the process started with.
+unsigned short start_control_word = 0;
+#endif
 volatile int zero = 0;
 volatile int* volatile null_pointer = nullptr;
 
@@ -51,6 +58,14 @@ void CommitFault() {
     asm volatile("fwait");
     (void)product;
 #endif
+  } else if (std::strcmp(fault_name, "mean-in-start-mode") == 0) {
+#if defined(__i386__) || defined(__x86_64__)
+    // The whole dialogue under the x87 mode that the process started with,
+    // not under the program's own: where the start mode rounds to fewer
+    // bits, results differ from the program's.
+    asm volatile("fldcw %0" : : "m"(start_control_word));
+    MeanProgram();
+#endif
   } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
     // More than the address space holds: nearly all of it, which a 32-bit
     // process cannot have either, since its own code takes part of it.
@@ -64,6 +79,9 @@ void CommitFault() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__i386__) || defined(__x86_64__)
+  asm volatile("fnstcw %0" : "=m"(start_control_word));
+#endif
   if (argc > 1) fault_name = argv[1];
   ConsoleProgramMark = true;
   RunProgram(CommitFault);

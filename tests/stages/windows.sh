@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # The Windows builds: mean.exe for 32-bit Windows (the program's own
 # target) and for 64-bit Windows, cross-built with mingw-w64 and tested
-# under wine: the process cases, the conformance comparison with the
-# reference model and the fault probe.  The 64-bit executables run under
-# wine64 everywhere; the 32-bit ones run only where the kernel runs 32-bit
-# code, and are otherwise checked as files.
+# under wine.
+#
+# - The 64-bit executables run under wine64: the process cases, the
+#   conformance comparison with the reference model and the fault probe;
+#   then the unit tests, built as a Windows program.
+# - The 32-bit mean.exe and probe run under wine32 through a chosen set of
+#   cases, each compared with the Linux build's output, all inside one
+#   wine process tree (tests/windows/wine32-cases.sh).  Where the kernel
+#   runs no 32-bit code, 32-bit programs are handed to qemu-i386 through
+#   binfmt_misc: an instance of its own in a user namespace, so that nothing
+#   changes for the rest of the machine, or where the kernel cannot give one,
+#   the machine's own, with the entry removed again at the end when this
+#   stage added it.  There a wine32 that cannot start is said in one line
+#   and fails nothing.
 #
 # MEAN_WIN_CONFORMANCE_COUNT sets the number of generated conformance inputs
 # per executable (default 300; each one is a wine start).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake python3 g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+tests/need-packages.sh cmake python3 g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
+  wine wine64 gcc-i686-linux-gnu qemu-user util-linux
+source tests/x86-32/kernel.sh
 
 count=${MEAN_WIN_CONFORMANCE_COUNT:-300}
 objdump=x86_64-w64-mingw32-objdump
@@ -38,29 +50,15 @@ check_executable() {
   done
   echo "$exe: PE magic $magic, console subsystem, imports $dlls"
 }
-check_executable build-win32/mean.exe 010b
-check_executable build-win32/tests/fault_probe.exe 010b
-check_executable build-win64/mean.exe 020b
-check_executable build-win64/tests/fault_probe.exe 020b
+for exe in mean.exe tests/fault_probe.exe tests/case_runner.exe; do
+  check_executable build-win32/$exe 010b
+  check_executable build-win64/$exe 020b
+done
 
-# Whether the kernel runs 32-bit x86 code: a minimal 32-bit ELF that exits
-# with status 0.
-runs_32_bit() {
-  local probe=build-win32/elf32-probe
-  python3 - "$probe" <<'EOF'
-import struct, sys
-code = bytes([0xB8, 1, 0, 0, 0, 0x31, 0xDB, 0xCD, 0x80])  # exit(0) through int 0x80
-base = 0x08048000
-size = 52 + 32 + len(code)
-header = b"\x7fELF\x01\x01\x01" + bytes(9) + struct.pack(
-    "<HHIIIIIHHHHHH", 2, 3, 1, base + 84, 52, 0, 0, 52, 32, 1, 0, 0, 0)
-program = struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000)
-with open(sys.argv[1], "wb") as f:
-    f.write(header + program + code)
-EOF
-  chmod +x "$probe"
-  "$probe" 2>/dev/null
-}
+# The Linux build whose output the cases of the 32-bit program are compared
+# with.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j2 --target mean fault_probe
 
 # Runs the tests against one pair of executables under a wine loader.
 run_under_wine() {
@@ -89,13 +87,63 @@ run_under_wine() {
 
 run_under_wine /usr/lib/wine/wine64 build-win64
 
-if runs_32_bit; then
-  if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
-    dpkg --add-architecture i386
-    rm -f /tmp/.mean-apt-updated
-    tests/need-packages.sh wine32:i386
-  fi
-  run_under_wine /usr/lib/wine/wine build-win32
-else
-  echo "this kernel runs no 32-bit code: the 32-bit mean.exe is built and checked, not run"
+# The unit tests as a Windows program, built with the POSIX thread model of
+# the compilers, which GoogleTest needs; one wine start runs them all.
+cmake -S . -B build-win64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+  -DMEAN_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release
+cmake --build build-win64-tests -j2 --target mean_tests
+/usr/lib/wine/wine64 build-win64-tests/tests/mean_tests.exe --gtest_brief=1
+
+# The 32-bit programs under wine32.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+  dpkg --add-architecture i386
+  rm -f /tmp/.mean-apt-updated
+  tests/need-packages.sh wine32:i386
 fi
+# The x87 unit of this machine, or the emulator's, must honour the precision
+# control for the case that shows the start mode at work.
+precision_probe=$(mktemp)
+trap 'rm -f "$precision_probe"' EXIT
+i686-linux-gnu-gcc -O2 -static -o "$precision_probe" tests/x86-32/precision_probe.c
+if runs_32_bit_natively; then
+  native=1
+  echo "32-bit programs run directly here: the kernel runs 32-bit code"
+  precision_runner=()
+else
+  native=
+  precision_runner=(qemu-i386)
+fi
+show_start_mode=(--show-start-mode)
+if ! "${precision_runner[@]}" "$precision_probe"; then
+  echo "the x87 precision control is not honoured here: the case of the start mode is left out"
+  show_start_mode=()
+fi
+
+status=0
+if [ -n "$native" ]; then
+  tests/windows/wine32-cases.sh "${show_start_mode[@]}" || status=$?
+elif unshare --user --map-root-user --mount --propagation private true 2>/dev/null &&
+  unshare --user --map-root-user --mount --propagation private \
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
+  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, registered with binfmt_misc in a namespace of this stage only"
+  unshare --user --map-root-user --mount --propagation private bash -c '
+    set -e
+    source tests/x86-32/kernel.sh
+    mount -t binfmt_misc binfmt_misc "$binfmt_dir"
+    hand_i386_to_qemu >/dev/null
+    exec tests/windows/wine32-cases.sh "$@"' wine32 "${show_start_mode[@]}" || status=$?
+else
+  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, handed 32-bit programs by the machine's binfmt_misc"
+  trap 'rm -f "$precision_probe"; remove_i386_binfmt' EXIT
+  trap 'exit 130' INT TERM HUP
+  if hand_i386_to_qemu; then
+    tests/windows/wine32-cases.sh "${show_start_mode[@]}" || status=$?
+  else
+    status=3
+  fi
+fi
+if [ "$status" -eq 3 ] && [ -z "$native" ]; then
+  echo "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
+  status=0
+fi
+exit "$status"

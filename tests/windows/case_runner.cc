@@ -1,0 +1,224 @@
+// Runs a list of cases inside one Windows process tree: each case starts a
+// program with CreateProcess, its standard handles a pipe or a file, and
+// keeps what it wrote and its own exit status in files.  Under wine each new
+// process tree boots wine again, which under emulation takes minutes, while
+// a process started from inside the tree starts at once.
+//
+// Usage: case_runner.exe FOLDER
+//
+// FOLDER\cases holds one case a line, its fields separated by tabs:
+//   NAME  INPUT  OUTPUT  PROGRAM  [ARGUMENT]
+// INPUT is "pipe" or "file" (the bytes of FOLDER\NAME.in either way),
+// OUTPUT "pipe" or "file".  Standard output goes to FOLDER\NAME.out,
+// standard error (a pipe) to FOLDER\NAME.err, and the exit status as a
+// decimal number to FOLDER\NAME.status, written last.  Two cases run at a
+// time.  The runner ends with status 0 once every case has its status
+// file.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  std::wstring name, input, output, command;
+  HANDLE process = nullptr;
+  HANDLE out_read = nullptr;  // the read end of a pipe output
+  HANDLE err_read = nullptr;
+  std::string out, err;
+};
+
+std::wstring folder;
+
+std::wstring PathOf(const Case& c, const wchar_t* suffix) {
+  return folder + L"\\" + c.name + suffix;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string bytes;
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                               &written, nullptr);
+  ::CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+std::vector<Case> ReadCases() {
+  std::vector<Case> cases;
+  const std::string list = ReadFileBytes(folder + L"\\cases");
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::vector<std::wstring> fields;
+    std::size_t field = start;
+    for (std::size_t tab; (tab = list.find('\t', field)) < end; field = tab + 1) {
+      fields.push_back(Widen(list.substr(field, tab - field)));
+    }
+    fields.push_back(Widen(list.substr(field, end - field)));
+    if (fields.size() >= 4) {
+      Case c;
+      c.name = fields[0];
+      c.input = fields[1];
+      c.output = fields[2];
+      c.command = L"\"" + fields[3] + L"\"";
+      for (std::size_t i = 4; i < fields.size(); ++i) c.command += L" " + fields[i];
+      cases.push_back(c);
+    }
+    start = end + 1;
+  }
+  return cases;
+}
+
+// A pipe whose one end the child inherits.
+void MakePipe(HANDLE& read, HANDLE& write, bool child_reads) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  ::CreatePipe(&read, &write, &inherit, 64 * 1024);
+  ::SetHandleInformation(child_reads ? write : read, HANDLE_FLAG_INHERIT, 0);
+}
+
+// Starts the case's program; false when it cannot start.
+bool Start(Case& c) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  HANDLE parent_ends[2] = {nullptr, nullptr};  // closed here after the start
+  const std::string input = ReadFileBytes(PathOf(c, L".in"));
+  HANDLE in_write = nullptr;
+  if (c.input == L"file") {
+    startup.hStdInput = ::CreateFileW(PathOf(c, L".in").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      &inherit, OPEN_EXISTING, 0, nullptr);
+  } else {
+    // Small inputs: the whole input fits the pipe, and its end follows.
+    MakePipe(startup.hStdInput, in_write, true);
+    DWORD written = 0;
+    if (!input.empty()) {
+      ::WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    }
+    ::CloseHandle(in_write);
+  }
+  parent_ends[0] = startup.hStdInput;
+  if (c.output == L"file") {
+    startup.hStdOutput = ::CreateFileW(PathOf(c, L".out").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                       &inherit, CREATE_ALWAYS, 0, nullptr);
+  } else {
+    MakePipe(c.out_read, startup.hStdOutput, false);
+  }
+  parent_ends[1] = startup.hStdOutput;
+  MakePipe(c.err_read, startup.hStdError, false);
+  PROCESS_INFORMATION info{};
+  std::wstring command = c.command;
+  const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &info);
+  for (HANDLE h : parent_ends) ::CloseHandle(h);
+  ::CloseHandle(startup.hStdError);
+  if (!started) return false;
+  ::CloseHandle(info.hThread);
+  c.process = info.hProcess;
+  return true;
+}
+
+// Drains the pipes of a running case, so that a large output cannot stall it.
+void Drain(Case& c) {
+  for (auto [pipe, to] : {std::pair{c.out_read, &c.out}, std::pair{c.err_read, &c.err}}) {
+    DWORD ready = 0;
+    while (pipe != nullptr && ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) &&
+           ready > 0) {
+      char chunk[4096];
+      DWORD got = 0;
+      if (!::ReadFile(pipe, chunk, ready < sizeof chunk ? ready : sizeof chunk, &got, nullptr))
+        break;
+      to->append(chunk, got);
+    }
+  }
+}
+
+void Finish(Case& c, DWORD status) {
+  Drain(c);
+  if (c.out_read != nullptr) {
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(c.out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      c.out.append(chunk, got);
+    }
+    ::CloseHandle(c.out_read);
+    WriteFileBytes(PathOf(c, L".out"), c.out);
+  }
+  char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(c.err_read, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    c.err.append(chunk, got);
+  }
+  ::CloseHandle(c.err_read);
+  WriteFileBytes(PathOf(c, L".err"), c.err);
+  WriteFileBytes(PathOf(c, L".status"), std::to_string(status));
+  ::CloseHandle(c.process);
+  c.process = nullptr;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fputs("usage: case_runner FOLDER\n", stderr);
+    return 2;
+  }
+  folder = argv[1];
+  std::vector<Case> cases = ReadCases();
+  constexpr std::size_t kAtATime = 2;
+  std::size_t next = 0;
+  std::vector<Case*> running;
+  int failed_starts = 0;
+  while (next < cases.size() || !running.empty()) {
+    while (next < cases.size() && running.size() < kAtATime) {
+      Case& c = cases[next++];
+      if (Start(c)) {
+        running.push_back(&c);
+      } else {
+        ++failed_starts;
+        std::fprintf(stderr, "cannot start case %ls: error %lu\n", c.name.c_str(),
+                     ::GetLastError());
+      }
+    }
+    if (running.empty()) break;
+    std::vector<HANDLE> handles;
+    for (Case* c : running) handles.push_back(c->process);
+    const DWORD which =
+        ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 200);
+    for (Case* c : running) Drain(*c);
+    if (which >= WAIT_OBJECT_0 + handles.size()) continue;
+    Case* done = running[which - WAIT_OBJECT_0];
+    DWORD status = 0;
+    ::GetExitCodeProcess(done->process, &status);
+    Finish(*done, status);
+    std::printf("case %ls: status %lu\n", done->name.c_str(), status);
+    std::fflush(stdout);
+    running.erase(running.begin() + (which - WAIT_OBJECT_0));
+  }
+  return failed_starts == 0 ? 0 : 1;
+}

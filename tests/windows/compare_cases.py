@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Runs a chosen set of cases against a Windows mean.exe and fault_probe.exe
+inside one wine process tree (case_runner.exe starts each case) and compares
+each with what the Linux build's mean and fault_probe give on the same
+input: standard output byte for byte, the exit status, and the failure
+report with its addresses aside and the module named as the Windows file.
+
+Usage: compare_cases.py [--runner CMD] [--show-start-mode] [--timeout S]
+                        LINUX_MEAN LINUX_PROBE CASE_RUNNER MEAN_EXE PROBE_EXE
+
+CMD (split at blanks) starts CASE_RUNNER, for example "/usr/lib/wine/wine".
+--show-start-mode adds the case that shows the x87 start mode at work: the
+same input under the probe's "mean-in-start-mode", which must give another
+result than the program (give it only where the x87 unit, or its emulator,
+honours the precision control).  Prints one line per case and a closing
+line "N passed, M failed"; exits 1 on any failure, and 3 when the runner ran
+no case at all (wine could not start it).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TYPICAL = b"12.5\nabc\n7\n-1\n\n"
+
+# The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
+# midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
+# that midpoint, whose store rounds to even, 2^53; with a 53-bit significand
+# it rounds once, up to 2^53 + 2.  So the mean is 2^52 or 2^52 + 1.
+ROUNDS_TWICE = b"9007199254740992\n1.00048828125\n-1\n\n"
+
+# name, program (mean or probe), argument, input, input kind, output kind
+CASES = [
+    ("pipe", "mean", None, TYPICAL, "pipe", "pipe"),
+    ("file", "mean", None, TYPICAL, "file", "file"),
+    ("invalid-lines", "mean", None, b"1,5\n5abc\n\xe9\n+\n1e\n.5\n-1\n\n", "pipe", "pipe"),
+    ("store-overflow", "mean", None, b"3\n1e400\n", "pipe", "pipe"),
+    ("reading-overflow", "mean", None, b"1e4933\n", "pipe", "pipe"),
+    ("infinity", "mean", None, b"2\n1e5120\n-1\n\n", "pipe", "pipe"),
+    ("exponent-form", "mean", None, b"1e40\n-1\n\n", "pipe", "pipe"),
+    ("widened-field", "mean", None, b"123456.5\n99999.999\n-1\n\n", "pipe", "pipe"),
+    ("rounds-twice", "mean", None, ROUNDS_TWICE, "pipe", "pipe"),
+    ("access-violation", "probe", "null-read", b"", "pipe", "pipe"),
+    ("division-by-zero", "probe", "divide", b"", "pipe", "pipe"),
+    ("stack-overflow", "probe", "stack", b"", "pipe", "pipe"),
+]
+START_MODE_CASE = ("start-mode", "probe", "mean-in-start-mode", ROUNDS_TWICE, "pipe", "pipe")
+
+REPORT_HEAD = re.compile(rb"^Exception (\S+) in module (.+) at [0-9A-F]{8,}\.\r\n")
+ADDRESS = re.compile(rb"address [0-9A-F]{8,}")
+
+
+def masked(err, module):
+    """The report with its addresses as X and its module as module."""
+    m = REPORT_HEAD.match(err)
+    if not m:
+        return err
+    head = b"Exception " + m.group(1) + b" in module " + module + b" at XXXXXXXX.\r\n"
+    rest = err[m.end():].replace(b"'" + m.group(2) + b"'", b"'" + module + b"'")
+    return head + ADDRESS.sub(b"address XXXXXXXX", rest)
+
+
+def run_linux(command, data, input_kind, output_kind, work):
+    """(stdout, stderr, status) of a Linux program with the kinds asked."""
+    stdin = subprocess.PIPE
+    stdout = subprocess.PIPE
+    in_path = os.path.join(work, "linux.in")
+    out_path = os.path.join(work, "linux.out")
+    if input_kind == "file":
+        with open(in_path, "wb") as f:
+            f.write(data)
+        stdin = open(in_path, "rb")
+    if output_kind == "file":
+        stdout = open(out_path, "wb")
+    proc = subprocess.run(command, input=data if input_kind == "pipe" else None, stdin=None
+                          if input_kind == "pipe" else stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, timeout=60)
+    out = proc.stdout
+    if output_kind == "file":
+        stdout.close()
+        with open(out_path, "rb") as f:
+            out = f.read()
+    if input_kind == "file":
+        stdin.close()
+    return out or b"", proc.stderr, proc.returncode
+
+
+def windows_path(path):
+    """The path as wine sees it on its drive Z:, the root of the file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def main(argv):
+    args = argv[1:]
+    runner = []
+    show_start_mode = False
+    timeout = 900
+    while args and args[0].startswith("--"):
+        if args[0] == "--runner":
+            runner = args[1].split()
+            del args[:2]
+        elif args[0] == "--timeout":
+            timeout = int(args[1])
+            del args[:2]
+        elif args[0] == "--show-start-mode":
+            show_start_mode = True
+            del args[:1]
+        else:
+            break
+    if len(args) != 5:
+        print(__doc__.strip().splitlines()[6], file=sys.stderr)
+        return 2
+    linux = {"mean": [os.path.abspath(args[0])], "probe": [os.path.abspath(args[1])]}
+    case_runner, mean_exe, probe_exe = (os.path.abspath(a) for a in args[2:])
+    windows = {"mean": mean_exe, "probe": probe_exe}
+    cases = CASES + ([START_MODE_CASE] if show_start_mode else [])
+
+    work = tempfile.mkdtemp(prefix="mean-wine-cases-")
+    try:
+        lines = []
+        for name, program, argument, data, input_kind, output_kind in cases:
+            with open(os.path.join(work, name + ".in"), "wb") as f:
+                f.write(data)
+            fields = [name, input_kind, output_kind, windows_path(windows[program])]
+            lines.append("\t".join(fields + ([argument] if argument else [])))
+        with open(os.path.join(work, "cases"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+        started = time.monotonic()
+        log_path = os.path.join(work, "runner.log")
+        with open(log_path, "wb") as log:
+            try:
+                proc = subprocess.run(runner + [case_runner, windows_path(work)], stdin=subprocess.DEVNULL,
+                                      stdout=log, stderr=subprocess.STDOUT, timeout=timeout)
+                runner_status = proc.returncode
+            except subprocess.TimeoutExpired:
+                runner_status = "no end within %d s" % timeout
+        with open(log_path, "rb") as f:
+            runner_log = f.read().decode("utf-8", "replace")
+        print("case_runner.exe ran %d cases in %.0f s (its own status: %s)"
+              % (len(cases), time.monotonic() - started, runner_status))
+
+        if not any(os.path.exists(os.path.join(work, c[0] + ".status")) for c in cases):
+            tail = " / ".join(runner_log.strip().splitlines()[-3:])
+            print("wine cannot start case_runner.exe: no case ran (%s)" % (tail or runner_status))
+            return 3
+
+        passed = failed = 0
+        outputs = {}
+        for name, program, argument, data, input_kind, output_kind in cases:
+            problems = []
+            status_path = os.path.join(work, name + ".status")
+            if not os.path.exists(status_path):
+                problems.append("the case did not end: no exit status")
+            else:
+                with open(status_path) as f:
+                    status = int(f.read())
+                with open(os.path.join(work, name + ".out"), "rb") as f:
+                    out = f.read()
+                with open(os.path.join(work, name + ".err"), "rb") as f:
+                    err = f.read()
+                outputs[name] = out
+                module = os.path.basename(windows[program]).encode()
+                command = linux[program] + ([argument] if argument else [])
+                if name == "start-mode":
+                    # Compared with the program's own run of the same input.
+                    command = linux["mean"]
+                want_out, want_err, want_status = run_linux(command, data, input_kind, output_kind,
+                                                            work)
+                want_err = masked(want_err, module)
+                if name == "start-mode":
+                    if out == want_out:
+                        problems.append("the start mode gives the program's own result: %r" % out)
+                    else:
+                        print("     the start mode gives %r" % out)
+                else:
+                    if out != want_out:
+                        problems.append("stdout %r, expected %r" % (out, want_out))
+                if masked(err, module) != want_err:
+                    problems.append("stderr %r, expected %r" % (err, want_err))
+                head = REPORT_HEAD.match(err)
+                if want_err and (head is None or head.group(2) != module):
+                    problems.append("the report does not name %s: %r" % (module.decode(), err))
+                if status != want_status:
+                    problems.append("exit status %d, expected %d" % (status, want_status))
+            if problems:
+                failed += 1
+                print("FAIL %s" % name)
+                for p in problems:
+                    print("     %s" % p)
+            else:
+                passed += 1
+                print("ok   %s" % name)
+        if failed:
+            print("case_runner.exe said:\n" + runner_log)
+        print("%d passed, %d failed" % (passed, failed))
+        return 1 if failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
