@@ -119,19 +119,28 @@ if ! "${precision_runner[@]}" "$precision_probe"; then
   show_start_mode=()
 fi
 
+# A user namespace with mounts and process ids of its own: a binfmt_misc
+# mounted there is its own, and when the command ends every process left in
+# it (the wine session's) ends too.
+own_namespace() {
+  unshare --user --map-root-user --mount --propagation private --pid --fork --mount-proc "$@" \
+    2>/dev/null
+}
+
 status=0
 if [ -n "$native" ]; then
+  # wine32 starts as quickly as wine64 here: the whole set as for 64 bits,
+  # then the comparison with the Linux build.
+  run_under_wine /usr/lib/wine/wine build-win32 || status=$?
   tests/windows/wine32-cases.sh "${show_start_mode[@]}" || status=$?
-elif unshare --user --map-root-user --mount --propagation private true 2>/dev/null &&
-  unshare --user --map-root-user --mount --propagation private \
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
-  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, registered with binfmt_misc in a namespace of this stage only"
-  unshare --user --map-root-user --mount --propagation private bash -c '
+elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; then
+  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, registered with a binfmt_misc of this stage's own namespace"
+  own_namespace bash -c '
     set -e
     source tests/x86-32/kernel.sh
     mount -t binfmt_misc binfmt_misc "$binfmt_dir"
     hand_i386_to_qemu >/dev/null
-    exec tests/windows/wine32-cases.sh "$@"' wine32 "${show_start_mode[@]}" || status=$?
+    tests/windows/wine32-cases.sh "$@"' wine32 "${show_start_mode[@]}" || status=$?
 else
   echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, handed 32-bit programs by the machine's binfmt_misc"
   trap 'rm -f "$precision_probe"; remove_i386_binfmt' EXIT

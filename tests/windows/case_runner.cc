@@ -12,8 +12,8 @@
 // OUTPUT "pipe" or "file".  Standard output goes to FOLDER\NAME.out,
 // standard error (a pipe) to FOLDER\NAME.err, and the exit status as a
 // decimal number to FOLDER\NAME.status, written last.  Two cases run at a
-// time.  The runner ends with status 0 once every case has its status
-// file.
+// time, each from a thread of its own.  The runner ends with status 0 once every case has its
+// status file.
 #include <windows.h>
 
 #include <cstdio>
@@ -94,11 +94,13 @@ std::vector<Case> ReadCases() {
   return cases;
 }
 
-// A pipe whose one end the child inherits.
+// A pipe whose one end the child inherits.  The other end never becomes
+// inheritable, so that a case started at the same time in another thread
+// cannot hold it open: the end of a case's input, or of its output, then
+// depends on that case alone.
 void MakePipe(HANDLE& read, HANDLE& write, bool child_reads) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  ::CreatePipe(&read, &write, &inherit, 64 * 1024);
-  ::SetHandleInformation(child_reads ? write : read, HANDLE_FLAG_INHERIT, 0);
+  ::CreatePipe(&read, &write, nullptr, 64 * 1024);
+  ::SetHandleInformation(child_reads ? read : write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 }
 
 // Starts the case's program; false when it cannot start.
@@ -181,6 +183,39 @@ void Finish(Case& c, DWORD status) {
   c.process = nullptr;
 }
 
+std::vector<Case> cases;
+LONG next_case = 0;
+LONG failed_starts = 0;
+CRITICAL_SECTION printing;
+
+// Takes the next case and runs it to its end, until none is left.  Under
+// wine, CreateProcess returns only once the new process has loaded, which
+// is most of its start-up, so the cases that run at the same time each
+// need a thread of their own.
+DWORD WINAPI Worker(void*) {
+  for (;;) {
+    const LONG index = ::InterlockedIncrement(&next_case) - 1;
+    if (index >= static_cast<LONG>(cases.size())) return 0;
+    Case& c = cases[static_cast<std::size_t>(index)];
+    if (!Start(c)) {
+      ::InterlockedIncrement(&failed_starts);
+      const DWORD error = ::GetLastError();
+      ::EnterCriticalSection(&printing);
+      std::fprintf(stderr, "cannot start case %ls: error %lu\n", c.name.c_str(), error);
+      ::LeaveCriticalSection(&printing);
+      continue;
+    }
+    while (::WaitForSingleObject(c.process, 200) == WAIT_TIMEOUT) Drain(c);
+    DWORD status = 0;
+    ::GetExitCodeProcess(c.process, &status);
+    Finish(c, status);
+    ::EnterCriticalSection(&printing);
+    std::printf("case %ls: status %lu\n", c.name.c_str(), status);
+    std::fflush(stdout);
+    ::LeaveCriticalSection(&printing);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -189,36 +224,11 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   folder = argv[1];
-  std::vector<Case> cases = ReadCases();
-  constexpr std::size_t kAtATime = 2;
-  std::size_t next = 0;
-  std::vector<Case*> running;
-  int failed_starts = 0;
-  while (next < cases.size() || !running.empty()) {
-    while (next < cases.size() && running.size() < kAtATime) {
-      Case& c = cases[next++];
-      if (Start(c)) {
-        running.push_back(&c);
-      } else {
-        ++failed_starts;
-        std::fprintf(stderr, "cannot start case %ls: error %lu\n", c.name.c_str(),
-                     ::GetLastError());
-      }
-    }
-    if (running.empty()) break;
-    std::vector<HANDLE> handles;
-    for (Case* c : running) handles.push_back(c->process);
-    const DWORD which =
-        ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 200);
-    for (Case* c : running) Drain(*c);
-    if (which >= WAIT_OBJECT_0 + handles.size()) continue;
-    Case* done = running[which - WAIT_OBJECT_0];
-    DWORD status = 0;
-    ::GetExitCodeProcess(done->process, &status);
-    Finish(*done, status);
-    std::printf("case %ls: status %lu\n", done->name.c_str(), status);
-    std::fflush(stdout);
-    running.erase(running.begin() + (which - WAIT_OBJECT_0));
-  }
+  cases = ReadCases();
+  ::InitializeCriticalSection(&printing);
+  constexpr int kAtATime = 2;
+  HANDLE workers[kAtATime];
+  for (HANDLE& worker : workers) worker = ::CreateThread(nullptr, 0, Worker, nullptr, 0, nullptr);
+  ::WaitForMultipleObjects(kAtATime, workers, TRUE, INFINITE);
   return failed_starts == 0 ? 0 : 1;
 }

@@ -25,24 +25,23 @@ import sys
 import tempfile
 import time
 
-TYPICAL = b"12.5\nabc\n7\n-1\n\n"
-
 # The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
 # midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
 # that midpoint, whose store rounds to even, 2^53; with a 53-bit significand
 # it rounds once, up to 2^53 + 2.  So the mean is 2^52 or 2^52 + 1.
 ROUNDS_TWICE = b"9007199254740992\n1.00048828125\n-1\n\n"
 
-# name, program (mean or probe), argument, input, input kind, output kind
+# name, program (mean or probe), argument, input, input kind, output kind.
+# Each run under wine32 costs about a minute of processor time under
+# emulation, so one run may show two things.
 CASES = [
-    ("pipe", "mean", None, TYPICAL, "pipe", "pipe"),
-    ("file", "mean", None, TYPICAL, "file", "file"),
-    ("invalid-lines", "mean", None, b"1,5\n5abc\n\xe9\n+\n1e\n.5\n-1\n\n", "pipe", "pipe"),
+    ("pipe-invalid-lines", "mean", None, b"12.5\nabc\n1,5\n5abc\n\xe9\n+\n1e\n7\n-1\n\n", "pipe",
+     "pipe"),
+    ("file-widened-field", "mean", None, b"123456.5\n99999.999\n-1\n\n", "file", "file"),
     ("store-overflow", "mean", None, b"3\n1e400\n", "pipe", "pipe"),
     ("reading-overflow", "mean", None, b"1e4933\n", "pipe", "pipe"),
     ("infinity", "mean", None, b"2\n1e5120\n-1\n\n", "pipe", "pipe"),
     ("exponent-form", "mean", None, b"1e40\n-1\n\n", "pipe", "pipe"),
-    ("widened-field", "mean", None, b"123456.5\n99999.999\n-1\n\n", "pipe", "pipe"),
     ("rounds-twice", "mean", None, ROUNDS_TWICE, "pipe", "pipe"),
     ("access-violation", "probe", "null-read", b"", "pipe", "pipe"),
     ("division-by-zero", "probe", "divide", b"", "pipe", "pipe"),
