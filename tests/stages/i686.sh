@@ -33,7 +33,7 @@ else
   echo "32-bit x86 programs run under $emulator: this kernel runs no 32-bit code"
 fi
 
-cmake -S . -B build-i686 -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-i686 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DMEAN_I686_EMULATOR="$emulator"
 cmake --build build-i686 -j2
 ctest --test-dir build-i686 --output-on-failure -j2 -LE long

@@ -57,7 +57,7 @@ done
 
 # The Linux build whose output the cases of the 32-bit program are compared
 # with.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build -j2 --target mean fault_probe
 
 # Runs the tests against one pair of executables under a wine loader.
@@ -90,7 +90,7 @@ run_under_wine /usr/lib/wine/wine64 build-win64
 # The unit tests as a Windows program, built with the POSIX thread model of
 # the compilers, which GoogleTest needs; one wine start runs them all.
 cmake -S . -B build-win64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-  -DMEAN_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release
+  -DMEAN_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build-win64-tests -j2 --target mean_tests
 /usr/lib/wine/wine64 build-win64-tests/tests/mean_tests.exe --gtest_brief=1
 

@@ -1,8 +1,9 @@
 // Runs a list of cases inside one Windows process tree: each case starts a
 // program with CreateProcess, its standard handles a pipe or a file, and
-// keeps what it wrote and its own exit status in files.  Under wine each new
-// process tree boots wine again, which under emulation takes minutes, while
-// a process started from inside the tree starts at once.
+// keeps what it wrote and the exit status that the system gives for it in
+// files.  So the status is the program's own, not that of the wine loader
+// that started the tree, and each output is read to its end after the
+// program has ended.
 //
 // Usage: case_runner.exe FOLDER
 //
@@ -11,9 +12,11 @@
 // INPUT is "pipe" or "file" (the bytes of FOLDER\NAME.in either way),
 // OUTPUT "pipe" or "file".  Standard output goes to FOLDER\NAME.out,
 // standard error (a pipe) to FOLDER\NAME.err, and the exit status as a
-// decimal number to FOLDER\NAME.status, written last.  Two cases run at a
-// time, each from a thread of its own.  The runner ends with status 0 once every case has its
-// status file.
+// decimal number to FOLDER\NAME.status, written last.  The cases run one
+// after the other: under qemu-i386 a wine process that started processes
+// from two threads at once crashed; to run cases side by side, start two
+// runners.  The runner ends with status 0 once every case has its status
+// file.
 #include <windows.h>
 
 #include <cstdio>
@@ -95,9 +98,8 @@ std::vector<Case> ReadCases() {
 }
 
 // A pipe whose one end the child inherits.  The other end never becomes
-// inheritable, so that a case started at the same time in another thread
-// cannot hold it open: the end of a case's input, or of its output, then
-// depends on that case alone.
+// inheritable, so that no other case can hold it open: the end of a case's
+// input, or of its output, depends on that case alone.
 void MakePipe(HANDLE& read, HANDLE& write, bool child_reads) {
   ::CreatePipe(&read, &write, nullptr, 64 * 1024);
   ::SetHandleInformation(child_reads ? read : write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -183,39 +185,6 @@ void Finish(Case& c, DWORD status) {
   c.process = nullptr;
 }
 
-std::vector<Case> cases;
-LONG next_case = 0;
-LONG failed_starts = 0;
-CRITICAL_SECTION printing;
-
-// Takes the next case and runs it to its end, until none is left.  Under
-// wine, CreateProcess returns only once the new process has loaded, which
-// is most of its start-up, so the cases that run at the same time each
-// need a thread of their own.
-DWORD WINAPI Worker(void*) {
-  for (;;) {
-    const LONG index = ::InterlockedIncrement(&next_case) - 1;
-    if (index >= static_cast<LONG>(cases.size())) return 0;
-    Case& c = cases[static_cast<std::size_t>(index)];
-    if (!Start(c)) {
-      ::InterlockedIncrement(&failed_starts);
-      const DWORD error = ::GetLastError();
-      ::EnterCriticalSection(&printing);
-      std::fprintf(stderr, "cannot start case %ls: error %lu\n", c.name.c_str(), error);
-      ::LeaveCriticalSection(&printing);
-      continue;
-    }
-    while (::WaitForSingleObject(c.process, 200) == WAIT_TIMEOUT) Drain(c);
-    DWORD status = 0;
-    ::GetExitCodeProcess(c.process, &status);
-    Finish(c, status);
-    ::EnterCriticalSection(&printing);
-    std::printf("case %ls: status %lu\n", c.name.c_str(), status);
-    std::fflush(stdout);
-    ::LeaveCriticalSection(&printing);
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -224,11 +193,19 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   folder = argv[1];
-  cases = ReadCases();
-  ::InitializeCriticalSection(&printing);
-  constexpr int kAtATime = 2;
-  HANDLE workers[kAtATime];
-  for (HANDLE& worker : workers) worker = ::CreateThread(nullptr, 0, Worker, nullptr, 0, nullptr);
-  ::WaitForMultipleObjects(kAtATime, workers, TRUE, INFINITE);
+  int failed_starts = 0;
+  for (Case& c : ReadCases()) {
+    if (!Start(c)) {
+      ++failed_starts;
+      std::fprintf(stderr, "cannot start case %ls: error %lu\n", c.name.c_str(), ::GetLastError());
+      continue;
+    }
+    while (::WaitForSingleObject(c.process, 200) == WAIT_TIMEOUT) Drain(c);
+    DWORD status = 0;
+    ::GetExitCodeProcess(c.process, &status);
+    Finish(c, status);
+    std::printf("case %ls: status %lu\n", c.name.c_str(), status);
+    std::fflush(stdout);
+  }
   return failed_starts == 0 ? 0 : 1;
 }

@@ -6,9 +6,11 @@ input: standard output byte for byte, the exit status, and the failure
 report with its addresses aside and the module named as the Windows file.
 
 Usage: compare_cases.py [--runner CMD] [--show-start-mode] [--timeout S]
+                        [--parallel N]
                         LINUX_MEAN LINUX_PROBE CASE_RUNNER MEAN_EXE PROBE_EXE
 
-CMD (split at blanks) starts CASE_RUNNER, for example "/usr/lib/wine/wine".
+CMD (split at blanks) starts CASE_RUNNER, for example "/usr/lib/wine/wine";
+N runners (2 by default) share the cases out and run side by side.
 --show-start-mode adds the case that shows the x87 start mode at work: the
 same input under the probe's "mean-in-start-mode", which must give another
 result than the program (give it only where the x87 unit, or its emulator,
@@ -98,6 +100,7 @@ def main(argv):
     runner = []
     show_start_mode = False
     timeout = 900
+    parallel = 2
     while args and args[0].startswith("--"):
         if args[0] == "--runner":
             runner = args[1].split()
@@ -105,13 +108,16 @@ def main(argv):
         elif args[0] == "--timeout":
             timeout = int(args[1])
             del args[:2]
+        elif args[0] == "--parallel":
+            parallel = int(args[1])
+            del args[:2]
         elif args[0] == "--show-start-mode":
             show_start_mode = True
             del args[:1]
         else:
             break
     if len(args) != 5:
-        print(__doc__.strip().splitlines()[6], file=sys.stderr)
+        print("\n".join(__doc__.strip().splitlines()[6:8]), file=sys.stderr)
         return 2
     linux = {"mean": [os.path.abspath(args[0])], "probe": [os.path.abspath(args[1])]}
     case_runner, mean_exe, probe_exe = (os.path.abspath(a) for a in args[2:])
@@ -126,26 +132,50 @@ def main(argv):
                 f.write(data)
             fields = [name, input_kind, output_kind, windows_path(windows[program])]
             lines.append("\t".join(fields + ([argument] if argument else [])))
-        with open(os.path.join(work, "cases"), "w") as f:
-            f.write("\n".join(lines) + "\n")
 
+        # The cases are shared out among runners that run side by side, in
+        # one wine session: the first to start boots it, the others wait
+        # for that.
         started = time.monotonic()
-        log_path = os.path.join(work, "runner.log")
-        with open(log_path, "wb") as log:
+        folders = []
+        for n in range(min(parallel, len(cases))):
+            folder = os.path.join(work, "runner%d" % n)
+            os.mkdir(folder)
+            with open(os.path.join(folder, "cases"), "w") as f:
+                f.write("\n".join(lines[n::parallel]) + "\n")
+            for name, *_ in cases[n::parallel]:
+                os.rename(os.path.join(work, name + ".in"), os.path.join(folder, name + ".in"))
+            folders.append(folder)
+        runs = []
+        for folder in folders:
+            log = open(os.path.join(folder, "runner.log"), "wb")
+            runs.append((subprocess.Popen(runner + [case_runner, windows_path(folder)],
+                                          stdin=subprocess.DEVNULL, stdout=log,
+                                          stderr=subprocess.STDOUT), log))
+        statuses = []
+        for proc, log in runs:
             try:
-                proc = subprocess.run(runner + [case_runner, windows_path(work)], stdin=subprocess.DEVNULL,
-                                      stdout=log, stderr=subprocess.STDOUT, timeout=timeout)
-                runner_status = proc.returncode
+                statuses.append(proc.wait(timeout=max(1, timeout - (time.monotonic() - started))))
             except subprocess.TimeoutExpired:
-                runner_status = "no end within %d s" % timeout
-        with open(log_path, "rb") as f:
-            runner_log = f.read().decode("utf-8", "replace")
-        print("case_runner.exe ran %d cases in %.0f s (its own status: %s)"
-              % (len(cases), time.monotonic() - started, runner_status))
+                proc.kill()
+                proc.wait()
+                statuses.append("no end within %d s" % timeout)
+            log.close()
+        runner_log = ""
+        for folder in folders:
+            with open(os.path.join(folder, "runner.log"), "rb") as f:
+                runner_log += f.read().decode("utf-8", "replace")
+            for entry in os.listdir(folder):
+                if entry not in ("cases", "runner.log"):
+                    os.rename(os.path.join(folder, entry), os.path.join(work, entry))
+        print("%d runners of case_runner.exe ran %d cases in %.0f s (their own statuses: %s)"
+              % (len(folders), len(cases), time.monotonic() - started,
+                 ", ".join(str(s) for s in statuses)))
 
         if not any(os.path.exists(os.path.join(work, c[0] + ".status")) for c in cases):
             tail = " / ".join(runner_log.strip().splitlines()[-3:])
-            print("wine cannot start case_runner.exe: no case ran (%s)" % (tail or runner_status))
+            print("wine cannot start case_runner.exe: no case ran (%s)"
+                  % (tail or ", ".join(str(s) for s in statuses)))
             return 3
 
         passed = failed = 0
