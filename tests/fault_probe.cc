@@ -1,7 +1,7 @@
 // Commits the processor fault named by its argument inside the run-time
 // frame, so that the tests can see the fault turn into a failure report;
-// "mean-in-start-mode" runs the mean program under the x87 mode that the
-// process started with.
+// "mean-in-start-mode" runs the mean program under the x87 mode that a
+// 32-bit Windows process starts with.
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -14,10 +14,6 @@
 namespace {
 
 const char* fault_name = "";
-#if defined(__i386__) || defined(__x86_64__)
-// The x87 control word that the process started with.
-unsigned short start_control_word = 0;
-#endif
 volatile int zero = 0;
 volatile int* volatile null_pointer = nullptr;
 
@@ -60,10 +56,12 @@ void CommitFault() {
 #endif
   } else if (std::strcmp(fault_name, "mean-in-start-mode") == 0) {
 #if defined(__i386__) || defined(__x86_64__)
-    // The whole dialogue under the x87 mode that the process started with,
-    // not under the program's own: where the start mode rounds to fewer
-    // bits, results differ from the program's.
-    asm volatile("fldcw %0" : : "m"(start_control_word));
+    // The whole dialogue under the x87 mode that a 32-bit Windows process
+    // starts with (a 53-bit significand, 0x027F), not under the program's
+    // own.  main cannot see that mode: the C run-time's start-up has already
+    // reset the unit (fninit, 0x037F) when main runs.
+    const unsigned short windows_start_mode = 0x027F;
+    asm volatile("fldcw %0" : : "m"(windows_start_mode));
     MeanProgram();
 #endif
   } else if (std::strcmp(fault_name, "out-of-memory") == 0) {
@@ -79,9 +77,6 @@ void CommitFault() {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__i386__) || defined(__x86_64__)
-  asm volatile("fnstcw %0" : "=m"(start_control_word));
-#endif
   if (argc > 1) fault_name = argv[1];
   ConsoleProgramMark = true;
   RunProgram(CommitFault);

@@ -140,13 +140,13 @@ elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/
     source tests/x86-32/kernel.sh
     mount -t binfmt_misc binfmt_misc "$binfmt_dir"
     hand_i386_to_qemu >/dev/null
-    tests/windows/wine32-cases.sh "$@"' wine32 "${show_start_mode[@]}" || status=$?
+    tests/windows/wine32-cases.sh --emulated "$@"' wine32 "${show_start_mode[@]}" || status=$?
 else
   echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, handed 32-bit programs by the machine's binfmt_misc"
   trap 'rm -f "$precision_probe"; remove_i386_binfmt' EXIT
   trap 'exit 130' INT TERM HUP
   if hand_i386_to_qemu; then
-    tests/windows/wine32-cases.sh "${show_start_mode[@]}" || status=$?
+    tests/windows/wine32-cases.sh --emulated "${show_start_mode[@]}" || status=$?
   else
     status=3
   fi

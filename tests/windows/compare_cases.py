@@ -5,15 +5,17 @@ each with what the Linux build's mean and fault_probe give on the same
 input: standard output byte for byte, the exit status, and the failure
 report with its addresses aside and the module named as the Windows file.
 
-Usage: compare_cases.py [--runner CMD] [--show-start-mode] [--timeout S]
-                        [--parallel N]
+Usage: compare_cases.py [--runner CMD] [--show-start-mode] [--emulated]
+                        [--timeout S] [--parallel N]
                         LINUX_MEAN LINUX_PROBE CASE_RUNNER MEAN_EXE PROBE_EXE
 
 CMD (split at blanks) starts CASE_RUNNER, for example "/usr/lib/wine/wine";
 N runners (2 by default) share the cases out and run side by side.
+--emulated leaves out the faults that qemu-i386 hands to wine as others.
 --show-start-mode adds the case that shows the x87 start mode at work: the
-same input under the probe's "mean-in-start-mode", which must give another
-result than the program (give it only where the x87 unit, or its emulator,
+same input under the probe's "mean-in-start-mode" (the mode a 32-bit
+Windows process starts with), which must give another result than the
+program (give it only where the x87 unit, or its emulator,
 honours the precision control).  Prints one line per case and a closing
 line "N passed, M failed"; exits 1 on any failure, and 3 when the runner ran
 no case at all (wine could not start it).
@@ -49,6 +51,13 @@ CASES = [
     ("division-by-zero", "probe", "divide", b"", "pipe", "pipe"),
     ("stack-overflow", "probe", "stack", b"", "pipe", "pipe"),
 ]
+# What qemu-i386 cannot set up for wine: it hands wine's fault handler a
+# null read as an illegal instruction (C000001D) and an integer division by
+# zero as an invalid x87 operation, so the report names another failure.
+NOT_UNDER_EMULATION = {
+    "access-violation": "qemu-i386 hands wine a null read as an illegal instruction",
+    "division-by-zero": "qemu-i386 hands wine an integer division by zero as an x87 fault",
+}
 START_MODE_CASE = ("start-mode", "probe", "mean-in-start-mode", ROUNDS_TWICE, "pipe", "pipe")
 
 REPORT_HEAD = re.compile(rb"^Exception (\S+) in module (.+) at [0-9A-F]{8,}\.\r\n")
@@ -99,6 +108,7 @@ def main(argv):
     args = argv[1:]
     runner = []
     show_start_mode = False
+    emulated = False
     timeout = 900
     parallel = 2
     while args and args[0].startswith("--"):
@@ -111,6 +121,9 @@ def main(argv):
         elif args[0] == "--parallel":
             parallel = int(args[1])
             del args[:2]
+        elif args[0] == "--emulated":
+            emulated = True
+            del args[:1]
         elif args[0] == "--show-start-mode":
             show_start_mode = True
             del args[:1]
@@ -123,6 +136,10 @@ def main(argv):
     case_runner, mean_exe, probe_exe = (os.path.abspath(a) for a in args[2:])
     windows = {"mean": mean_exe, "probe": probe_exe}
     cases = CASES + ([START_MODE_CASE] if show_start_mode else [])
+    if emulated:
+        for name, why in NOT_UNDER_EMULATION.items():
+            print("left out under emulation: %s (%s)" % (name, why))
+        cases = [c for c in cases if c[0] not in NOT_UNDER_EMULATION]
 
     work = tempfile.mkdtemp(prefix="mean-wine-cases-")
     try:
