@@ -235,7 +235,7 @@ std::string FunctionAt(const std::string& binary, std::uintptr_t address) {
     std::string size;
     std::string type;
     if (!(fields >> value >> size >> type) || (type != "t" && type != "T")) continue;
-    const std::uintptr_t start = std::stoull(value, nullptr, 16);
+    const auto start = static_cast<std::uintptr_t>(std::stoull(value, nullptr, 16));
     if (address < start || address - start >= std::stoull(size, nullptr, 16)) continue;
     std::getline(fields >> std::ws, found);
     found.erase(found.find_last_not_of("\r\n") + 1);
@@ -266,7 +266,8 @@ TEST(MeanFailureTest, EachCheckIsReportedInTheFunctionThatMadeIt) {
     const std::string address = AddressOf(check.run.err);
     ASSERT_NE(address, "") << check.run.err;
     addresses.insert(address);
-    const std::string function = FunctionAt(MEAN_BINARY, std::stoull(address, nullptr, 16));
+    const std::string function =
+        FunctionAt(MEAN_BINARY, static_cast<std::uintptr_t>(std::stoull(address, nullptr, 16)));
     EXPECT_EQ(function.rfind(check.function, 0), 0u)
         << "the report's address " << address << " lies in \"" << function << "\"";
   }

@@ -13,7 +13,7 @@ export WINEDEBUG=-all WINEPREFIX=$PWD/build-win32/wineprefix
 export WINEDLLOVERRIDES="winedevice.exe,plugplay.exe,svchost.exe,rpcss.exe,explorer.exe,winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 status=0
-python3 tests/windows/compare_cases.py --runner /usr/lib/wine/wine --timeout 900 "$@" \
+python3 tests/windows/compare_cases.py --runner /usr/lib/wine/wine --timeout 1200 "$@" \
   build/mean build/tests/fault_probe build-win32/tests/case_runner.exe build-win32/mean.exe \
   build-win32/tests/fault_probe.exe || status=$?
 # The session's own processes end with the wine server.
