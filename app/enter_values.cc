@@ -13,13 +13,12 @@ std::int32_t ValueCount = 0;
 
 namespace {
 
-// The lines that lie whole in the buffer and take the short way, added up.  Kept
-// apart from the entry loop, whose many values would crowd its registers.
-__attribute__((noinline, hot)) void TakePlainLines(double& sum, std::int32_t& count) {
+// The run of lines that need no check (ReadLineRun), added up.
+__attribute__((noinline)) void TakeLineRun(double& sum, std::int32_t& count) {
   double total = sum;
   std::int32_t taken = count;
-  ReadPlainLines(ConsoleInput, [&](Extended plain) {
-    total = SumOfDoubles(total, ToDouble(plain));
+  ReadLineRun(ConsoleInput, [&](Extended value) {
+    total = SumOfDoubles(total, ToDouble(value));
     return ++taken < std::numeric_limits<std::int32_t>::max();
   });
   sum = total;
@@ -28,13 +27,7 @@ __attribute__((noinline, hot)) void TakePlainLines(double& sum, std::int32_t& co
 
 }  // namespace
 
-// The entry loop and everything it calls for each block of input are marked
-// hot, which places their code together, on as few pages as it fits.  On a
-// pipe or a terminal every block of 128 bytes costs a system call, and where
-// the kernel isolates its page tables each call also empties the address
-// translation cache: every page of code the loop then runs costs a fresh
-// translation, block after block.
-__attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
+void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
   CheckIo(MEAN_RAISE_SITE());
@@ -42,10 +35,10 @@ __attribute__((hot)) void EnterValues(double& mean, std::int32_t& count) {
   count = 0;
   double sum = +0.0;
   for (;;) {
-    // Most lines take the short way: a number that is not negative and far
-    // inside the Double range, whose store and sum cannot overflow, or a
-    // token that is no number, which drops its line; the status stays 0.
-    if (count < std::numeric_limits<std::int32_t>::max()) TakePlainLines(sum, count);
+    // Most lines come to a number whose store and sum cannot overflow, or to
+    // a token that is no number, which drops its line: a run of them is
+    // read first, then one line with every check.
+    if (count < std::numeric_limits<std::int32_t>::max()) TakeLineRun(sum, count);
     const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing

@@ -1,10 +1,18 @@
 // The input side of the console dialogue: reading one number token at a
-// time from ConsoleInput, and skipping the rest of a line.
+// time from ConsoleInput, skipping the rest of a line, and the entry loop's
+// run of lines that need no check.
+//
+// Every token is read by one scanner, ScanToken, in the stream's buffer; the
+// stream keeps a token whole there (console_stream.h), refilling the buffer
+// under a token that its end cut short.  Refill alone decides what the end
+// of the input and a failed read leave behind.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "console/console_stream.h"
 #include "console/io_status.h"
-#include "console/plain_line.h"
 #include "console/text_to_real.h"
 #include "core/real.h"
 
@@ -19,199 +27,227 @@ inline Extended ReadNumber(TConsoleStream& stream);
 // at the end of the input.
 inline void SkipLine(TConsoleStream& stream);
 
-// Reads the lines that ScanPlainLine settles (plain_line.h) while they lie
-// whole in the buffer, one after another, and hands the number of each line
-// that counts to take, which returns whether to go on.  The stream ends up
-// past the last line taken, just as ReadNumber and SkipLine leave it; the
-// line it stops at is left to them, at most its leading spaces taken (and
-// its start kept before the next block, see RefillKeeping).
+// The entry loop's run of lines: reads lines one after another, across
+// blocks, as long as each one comes to one of these, as ReadNumber and
+// SkipLine read it with IoStatus staying 0 or becoming 106:
+// - a number that is not negative and whose scale is at most
+//   kUncheckedScaleLimit: the line counts, and take(value) is called; it
+//   returns whether to go on;
+// - a token that is no number: the line is dropped.
+// It stops before any other line (a negative number, a larger scale, a line
+// whose rest the end of the buffer cuts, the end of the input), leaving it
+// to ReadNumber and SkipLine.  It reads a block only where ReadNumber would
+// read it: a read that fails is left, with its code in IoStatus, to the
+// ReadNumber that must follow the run (see Refill).
 template <typename Take>
-inline void ReadPlainLines(TConsoleStream& stream, Take&& take);
+inline void ReadLineRun(TConsoleStream& stream, Take&& take);
 
-// Opens the stream if need be and refills its empty buffer.  Returns false
-// when no byte can be handed out this time.
-inline bool Refill(TConsoleStream& stream);
-
-// Refills the buffer under the line that starts at `start`, when all that
-// is left of it there is the start of a token (fewer than 64 bytes, none of
-// them a blank): those bytes are kept right before the new block, with the
-// stream's position on the first of them.  Returns true when the read
-// brought bytes.  Otherwise the stream is left as reading the token byte by
-// byte leaves it: at the end of the input a 0x1A byte follows the kept
-// bytes; a failed read sets IoStatus and ends the token as a blank would.
-// Returns false at once, with nothing done, when more than the start of a
-// token is left.
-inline bool RefillKeeping(TConsoleStream& stream, std::int32_t start);
+// The largest scale of a number that the run of lines counts: a token holds
+// at most 64 digits, so such a number stays below 10^95, far inside the
+// Double range, and neither its store into a Double nor its addition to a
+// finite sum of fewer than 2^31 of them can overflow.
+inline constexpr std::int32_t kUncheckedScaleLimit = 31;
 
 // Opens the input stream on standard input.  Returns false, with IoStatus
 // set, when there is none.
 bool OpenForInput(TConsoleStream& stream);
 
-// The end of the run of token bytes (above 0x20) that starts at `at`, or
-// `limit` when the run reaches it.  Where the machine allows, eight bytes
-// are looked at in one step; bytes past the valid ones may be looked at, as
-// long as they lie in the buffer, and the result never passes `limit`.
-std::int32_t RunEnd(const unsigned char* buffer, std::int32_t at, std::int32_t limit);
-
 // Closes the input stream at the end of the run.  The handle stays open.
 void CloseInput(TConsoleStream& stream);
 
-// ReadNumber and SkipLine byte by byte through the stream's refills, for
-// every case that the buffer alone does not settle.
-Extended ReadNumberSlowly(TConsoleStream& stream);
-void SkipLineSlowly(TConsoleStream& stream);
+// A token as the stream takes it: at most its first 64 bytes, read as a
+// number.
+struct TokenScan {
+  NumberScan Number;
+  const unsigned char* End = nullptr;  // the byte after the token
+  // The whole token is a number.
+  bool IsNumber() const { return Number.Complete && Number.Stop == End; }
+};
 
-// Both refills are made in line in the reading loops, so that no function
-// returns between the read of a block and the reading of its lines (see
-// Platform::Read).
-__attribute__((always_inline)) inline bool Refill(TConsoleStream& stream) {
-  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
+// Bytes 0x00 to 0x20 are blanks: they separate tokens.  0x1A among them
+// ends the input and is never taken.
+inline bool IsBlank(unsigned char byte) { return byte <= 0x20; }
+
+// Reads the token that starts at `start` (a byte above 0x20).  It ends at
+// the first blank, or after its 64th byte; the bytes up to its end, and the
+// byte that ends it, must lie in the buffer.
+inline void ScanToken(const unsigned char* start, TokenScan& token) {
+  ScanNumber(start, token.Number);
+  const unsigned char* end = token.Number.Stop;
+  while (!IsBlank(*end)) ++end;
+  token.End = end;
+  if (end - start > kTokenCapacity) {
+    // The token is its first 64 bytes: they are read again from a copy with
+    // a blank after them.
+    unsigned char cut[kTokenCapacity + 1];
+    __builtin_memcpy(cut, start, kTokenCapacity);
+    cut[kTokenCapacity] = ' ';
+    ScanNumber(cut, token.Number);
+    token.Number.Stop = start + (token.Number.Stop - cut);
+    token.End = start + kTokenCapacity;
+  }
+}
+
+// The first byte from p on that is no blank, or the first 0x1A byte.
+inline const unsigned char* SkipBlanksFrom(const unsigned char* p) {
+  while (IsBlank(*p) && *p != kEndOfInputByte) ++p;
+  return p;
+}
+
+// The first LF or 0x1A byte from p on.
+inline const unsigned char* FindLineEnd(const unsigned char* p) {
+  while (*p != '\n' && *p != kEndOfInputByte) ++p;
+  return p;
+}
+
+// Reads the next block into the buffer, opening the stream first when it is
+// not open: Position 0, End the bytes delivered, and the 0x1A byte after
+// them.  The bytes kept before the buffer stay.  At the end of the input
+// (nothing delivered, or a broken pipe) the block is one 0x1A byte, which is
+// never taken, so the end stays.  When the read or the opening fails, its
+// code goes to IoStatus, the block is empty and false is returned: the step
+// in progress stops there as at the end of the input, and the next step
+// reads again.  A failure that the run of lines met ahead (FailedAhead) is
+// returned here, with no read.
+inline bool Refill(TConsoleStream& stream) {
+  unsigned char* const buffer = stream.Buffer();
   stream.Position = 0;
   stream.End = 0;
+  buffer[0] = kEndOfInputByte;
+  if (stream.FailedAhead) {
+    stream.FailedAhead = false;
+    return false;
+  }
+  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
   std::int32_t delivered = 0;
-  const std::int32_t error =
-      stream.Platform->Read(stream.Handle, stream.Buffer, kStreamBufferSize, &delivered);
+  const std::int32_t error = stream.Platform->Read(stream.Handle, stream.ReadsInLine, buffer,
+                                                   kStreamBufferSize, &delivered);
   if (error != 0 && error != platform::kErrorBrokenPipe) {
     IoStatus = error;
     return false;
   }
   if (error != 0 || delivered == 0) {
-    // The end of the input: a 0x1A byte that is never taken keeps it.
-    stream.Buffer[0] = kEndOfInputByte;
-    stream.End = 1;
-    return false;
+    // The 0x1A byte already in place is the block.
+    delivered = 1;
   }
   stream.End = delivered;
+  buffer[delivered] = kEndOfInputByte;
   return true;
 }
 
-__attribute__((always_inline)) inline bool RefillKeeping(TConsoleStream& stream,
-                                                         std::int32_t start) {
-  const std::int32_t kept = stream.End - start;
-  if (kept >= kTokenCapacity || RunEnd(stream.Buffer, start, stream.End) != stream.End) {
-    return false;
-  }
-  // The last 64 bytes, the kept ones at their end, are moved before the
-  // buffer in one piece of that size, a few moves in line.  They overlap
-  // their new place when fewer than 64 bytes are valid.
-  static_assert(kTokenCapacity <= kStreamBufferCarry);
-  unsigned char last[kStreamBufferCarry];
-  __builtin_memcpy(last, stream.Buffer + stream.End - kStreamBufferCarry, sizeof last);
-  __builtin_memcpy(stream.Buffer - kStreamBufferCarry, last, sizeof last);
-  const bool refilled = Refill(stream);
-  if (!refilled && stream.End == 0) {
-    // A failed read.  It ends the token being read, and the step after it
-    // reads again: a blank stands for it.  With no token begun, it ends the
-    // line's reading before any token, as the end of the input does.
-    stream.Buffer[0] = kept == 0 ? kEndOfInputByte : ' ';
-    stream.End = 1;
-  }
+// Refills the buffer under the start of a token that its end cut short: the
+// bytes from `from` to End (at most 64, none of them a blank) are moved
+// right before the buffer, and Position stands on the first of them.
+// Returns false when the read failed: the token then ends where it stands.
+inline bool RefillKeeping(TConsoleStream& stream, std::int32_t from) {
+  const std::int32_t kept = stream.End - from;
+  unsigned char* const buffer = stream.Buffer();
+  // Forward, byte by byte: the bytes move down, never past their source.
+  for (std::int32_t i = 0; i < kept; ++i) buffer[i - kept] = buffer[from + i];
+  const bool read = Refill(stream);
   stream.Position = -kept;
-  return refilled;
+  return read;
 }
 
-// Most tokens lie in the buffer as a whole, with the blank after them: they
-// are read right there, in one pass, and the stream ends up where reading
-// byte by byte would leave it.  Everything else takes the slow way.
-__attribute__((always_inline)) inline Extended ReadNumber(TConsoleStream& stream) {
-  if (__builtin_expect(stream.State == TStreamState::kInput, 1)) {
-    const unsigned char* const buffer = stream.Buffer;
-    std::int32_t start = stream.Position;
-    const std::int32_t end = stream.End;
-    while (start < end && buffer[start] <= 0x20) {
-      if (buffer[start] == kEndOfInputByte) break;
-      ++start;
-    }
-    // The blanks are taken whatever follows them; a 0x1A byte stays.
-    stream.Position = start;
-    if (__builtin_expect(start < end && buffer[start] != kEndOfInputByte, 1)) {
-      const std::int32_t limit = end - start > kTokenCapacity ? start + kTokenCapacity : end;
-      const char* const text = reinterpret_cast<const char*>(buffer);
-      const NumberScan scan = ScanNumber(text + start, text + limit);
-      // The token ends at the first blank (or 0x1A), which stays in the
-      // stream.
-      std::int32_t stop = static_cast<std::int32_t>(scan.Stop - text);
-      if (__builtin_expect(stop < limit && buffer[stop] <= 0x20, 1)) {
-        stream.Position = stop;
-        stream.NoToken = false;
-        if (__builtin_expect(scan.Complete, 1)) return NumberValue(scan);
-        IoStatus = kIoInvalidNumber;
-        return scan.Digits;
-      }
-      // Bytes that do not fit the syntax: the token is invalid, and it is
-      // settled here when its end lies in the buffer too.
-      while (stop < limit && buffer[stop] > 0x20) ++stop;
-      if (stop < limit) {
-        stream.Position = stop;
-        stream.NoToken = false;
-        IoStatus = kIoInvalidNumber;
-        return scan.Digits;
-      }
-    }
+// Takes the blanks before the next token, across refills.  True when a
+// token byte stands at Position; false at the end of the input, or when a
+// read failed.
+inline bool SkipBlanks(TConsoleStream& stream) {
+  for (;;) {
+    const unsigned char* const buffer = stream.Buffer();
+    const unsigned char* const next = SkipBlanksFrom(buffer + stream.Position);
+    stream.Position = static_cast<std::int32_t>(next - buffer);
+    if (stream.Position < stream.End) return *next != kEndOfInputByte;
+    if (!Refill(stream)) return false;
   }
-  return ReadNumberSlowly(stream);
 }
 
-__attribute__((always_inline)) inline void SkipLine(TConsoleStream& stream) {
-  // Most often the line end comes right after the number.
-  const std::int32_t at = stream.Position;
-  if (__builtin_expect(at < stream.End && stream.Buffer[at] == '\n', 1) &&
-      stream.State == TStreamState::kInput) {
-    stream.Position = at + 1;
-    return;
+// Makes the token at Position (a token byte) lie whole in the buffer,
+// refilling the buffer while its end cuts the token short.
+inline void KeepTokenWhole(TConsoleStream& stream) {
+  for (;;) {
+    const unsigned char* const buffer = stream.Buffer();
+    const unsigned char* const start = buffer + stream.Position;
+    const unsigned char* end = start;
+    while (!IsBlank(*end)) ++end;
+    // A token that runs up to the end of the valid bytes may go on in the
+    // next block, unless it has its 64 bytes.
+    if (end != buffer + stream.End || end - start >= kTokenCapacity) return;
+    if (!RefillKeeping(stream, stream.Position)) return;
   }
-  SkipLineSlowly(stream);
+}
+
+inline Extended ReadNumber(TConsoleStream& stream) {
+  stream.NoToken = !SkipBlanks(stream);
+  if (stream.NoToken) return 0;
+  KeepTokenWhole(stream);
+  TokenScan token;
+  ScanToken(stream.Buffer() + stream.Position, token);
+  stream.Position = static_cast<std::int32_t>(token.End - stream.Buffer());
+  if (token.IsNumber()) return NumberValue(token.Number);
+  IoStatus = kIoInvalidNumber;
+  return token.Number.Digits;
+}
+
+inline void SkipLine(TConsoleStream& stream) {
+  for (;;) {
+    const unsigned char* const buffer = stream.Buffer();
+    const unsigned char* const end = FindLineEnd(buffer + stream.Position);
+    stream.Position = static_cast<std::int32_t>(end - buffer);
+    if (stream.Position < stream.End) {
+      // The LF is taken; a 0x1A byte stays.
+      if (*end == '\n') ++stream.Position;
+      return;
+    }
+    if (!Refill(stream)) return;
+  }
+}
+
+// The run of lines reads the next block when the blanks, or the start of a
+// token, run up to the end of the buffer, as ReadNumber would read it then,
+// behind the token's start.  A failed read belongs to the ReadNumber that
+// follows the run: it is left to it (FailedAhead).
+inline bool RefillAhead(TConsoleStream& stream, std::int32_t from) {
+  if (RefillKeeping(stream, from)) return true;
+  stream.FailedAhead = true;
+  return false;
 }
 
 template <typename Take>
-__attribute__((always_inline)) inline void ReadPlainLines(TConsoleStream& stream, Take&& take) {
-  if (__builtin_expect(stream.State != TStreamState::kInput, 0)) return;
-  const unsigned char* const buffer = stream.Buffer;
+inline void ReadLineRun(TConsoleStream& stream, Take&& take) {
+  const unsigned char* const buffer = stream.Buffer();
   const unsigned char* end = buffer + stream.End;
   const unsigned char* line = buffer + stream.Position;
-  // The byte after the valid ones ends every run of digits the scan makes.
-  stream.Buffer[stream.End] = 0;
-  // Whether a line was taken from an earlier block; one taken from this
-  // block shows in where the block's reading stands.
-  const unsigned char* first_line = line;
-  bool taken = false;
   for (;;) {
-    Extended value;
-    const unsigned char* stop;
-    const unsigned char* const next = ScanQuickLine(line, value, stop);
-    if (__builtin_expect(next != nullptr, 1)) {
-      line = next;
-      if (!take(value)) break;
+    const unsigned char* first = line;
+    if (IsBlank(*first)) {
+      first = SkipBlanksFrom(first);
+      if (*first == kEndOfInputByte) {
+        if (first != end) break;  // the end of the input
+        if (!RefillAhead(stream, stream.End)) return;
+        line = buffer + stream.Position;
+        end = buffer + stream.End;
+        continue;
+      }
+    }
+    TokenScan token;
+    ScanToken(first, token);
+    const unsigned char* const line_end = FindLineEnd(token.End);
+    if (*line_end != '\n') {
+      // A token that runs up to the end of the buffer, at most 64 bytes
+      // (ScanToken cuts it there), is kept whole for the next block.  Any
+      // other line that does not end in the buffer is left to SkipLine.
+      if (token.End != end) break;
+      if (!RefillAhead(stream, static_cast<std::int32_t>(first - buffer))) return;
+      line = buffer + stream.Position;
+      end = buffer + stream.End;
       continue;
     }
-    const std::int32_t used =
-        stop == end ? 0 : ScanPlainLine(line, static_cast<std::int32_t>(end - line), value);
-    if (used > 0) {
-      line += used;
-      if (!take(value)) break;
-      continue;
-    }
-    if (used < 0) {
-      // A token that is no number: the line is dropped.
-      line -= used;
-      continue;
-    }
-    // The end of the buffer may have cut the line.  The general reader
-    // would now read the next block too: it is read here, and the line
-    // tried again.
-    taken = taken || line != first_line;
-    while (line < end && *line == ' ') ++line;
-    stream.Position = static_cast<std::int32_t>(line - buffer);
-    if (!RefillKeeping(stream, stream.Position)) {
-      // The stream is left where the refill leaves it.
-      if (taken) stream.NoToken = false;
-      return;
-    }
-    line = buffer + stream.Position;
-    first_line = line;
-    end = buffer + stream.End;
-    stream.Buffer[stream.End] = 0;
+    const NumberScan& number = token.Number;
+    const bool is_number = token.IsNumber();
+    if (is_number && (number.Negative || number.Scale > kUncheckedScaleLimit)) break;
+    line = line_end + 1;
+    if (is_number && !take(NumberValue(number))) break;
   }
   stream.Position = static_cast<std::int32_t>(line - buffer);
-  if (taken || line != first_line) stream.NoToken = false;
 }

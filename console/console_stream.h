@@ -1,7 +1,7 @@
 // TConsoleStream: a buffered text stream over one standard handle.  It opens
 // itself on first use and holds its 128-byte buffer inside itself.  Its line
 // style is always CR LF: on input a 0x1A byte marks the end of the input
-// (console_input.cc), on output EndLine writes CR LF (console_output.cc).
+// (console_input.h), on output EndLine writes CR LF (console_output.cc).
 // ConsoleInput reads standard input, ConsoleOutput writes standard output.
 #pragma once
 
@@ -10,43 +10,38 @@
 #include "platform/platform.h"
 
 inline constexpr std::int32_t kStreamBufferSize = 128;
-// The most bytes a number token takes; the bytes after them start the next
-// token.
+// The most bytes a token takes; the bytes after them start the next token.
 inline constexpr std::int32_t kTokenCapacity = 64;
-// Bytes after the buffer that are never filled: a token (at most 64 bytes)
-// is copied out of it in one piece of 64, which may read past its end, and
-// the reading of plain lines puts a 0 byte right after the valid bytes,
-// which may be the first of these.
-inline constexpr std::int32_t kStreamBufferSlack = 64;
-// Bytes before the buffer: the start of a token that the end of the buffer
-// cut is kept there, right before the next block, so the token lies whole.
-inline constexpr std::int32_t kStreamBufferCarry = 64;
 inline constexpr unsigned char kEndOfInputByte = 0x1A;
 
 enum class TStreamState { kClosed, kInput, kOutput };
 
+// The input side keeps these invariants, which every reading step relies on
+// (console_input.h):
+// - The valid bytes are Buffer()[Position] up to Buffer()[End], and the byte
+//   right after them, Buffer()[End], is always 0x1A.  It ends a token, a run
+//   of blanks and the rest of a line alike, so no reading loop tests a bound:
+//   each stops at the first 0x1A and then asks whether it stood at End (the
+//   buffer is used up) or before it (the input has ended there).
+// - A token that the end of the buffer cut short is kept whole: its start,
+//   fewer than 64 bytes, is moved right before the buffer and the next block
+//   read behind it, so Position is negative while it lies there.  So a token,
+//   when it is read, lies whole in Bytes, followed by a byte that ends it.
 struct TConsoleStream {
-  explicit TConsoleStream(platform::Platform& host) : Platform(&host) {}
-  // Buffer points into the stream itself: a copy takes the state and the
-  // bytes, and keeps its own Buffer.
-  TConsoleStream(const TConsoleStream&) = delete;
-  TConsoleStream& operator=(const TConsoleStream& other) {
-    Platform = other.Platform;
-    Handle = other.Handle;
-    State = other.State;
-    Position = other.Position;
-    End = other.End;
-    LineEndWriteOut = other.LineEndWriteOut;
-    NoToken = other.NoToken;
-    __builtin_memcpy(Bytes, other.Bytes, sizeof Bytes);
-    return *this;
+  explicit TConsoleStream(platform::Platform& host) : Platform(&host) {
+    Bytes[kCarry] = kEndOfInputByte;
   }
+
+  // The 128-byte buffer.
+  unsigned char* Buffer() { return Bytes + kCarry; }
+  const unsigned char* Buffer() const { return Bytes + kCarry; }
 
   platform::Platform* Platform;
   platform::Handle Handle = platform::kInvalidHandle;
   TStreamState State = TStreamState::kClosed;
-  // Input: the next byte not yet taken; below 0 while it lies among the
-  // bytes kept before the buffer.  Output: unused.
+  // Input: the handle is read in line (platform::Platform::ReadsInLine).
+  bool ReadsInLine = false;
+  // Input: the next byte not yet taken.  Output: unused.
   std::int32_t Position = 0;
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
@@ -56,9 +51,15 @@ struct TConsoleStream {
   // Input: the last ReadNumber met the end of the input, or a failed read,
   // before any byte of a token.
   bool NoToken = false;
-  unsigned char Bytes[kStreamBufferCarry + kStreamBufferSize + kStreamBufferSlack] = {};
-  // The 128-byte buffer within Bytes.
-  unsigned char* const Buffer = Bytes + kStreamBufferCarry;
+  // Input: a read failed in the entry loop's run of lines, ahead of the
+  // reading step that it belongs to; that step's refill takes the failure
+  // instead of reading.
+  bool FailedAhead = false;
+
+  // Room before the buffer for the start of a cut token, and after it for
+  // the 0x1A byte that follows the valid bytes.
+  static constexpr std::int32_t kCarry = kTokenCapacity;
+  unsigned char Bytes[kCarry + kStreamBufferSize + 1] = {};
 };
 
 extern TConsoleStream ConsoleInput;

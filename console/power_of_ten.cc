@@ -6,14 +6,8 @@ Extended SmallPowerOfTen(int i) { return kSmallPowers[i]; }
 Extended MediumPowerOfTen(int k) { return kMediumPowers[k]; }
 Extended LargePowerOfTen(int j) { return kLargePowers[j]; }
 
-// Hot: with positive exponents in the input it runs in most blocks, and its
-// code is kept with the reading loop's.
-__attribute__((noinline, hot)) Extended ScaleByPowerOfTenSlowly(Extended value,
-                                                                std::int32_t exponent) {
-  if (exponent >= kScaleLimit) {
-    if (value == 0) return value;
-    return ExtendedInfinity();
-  }
+Extended ScaleByPowerOfTenInSteps(Extended value, std::int32_t exponent) {
+  if (exponent >= kScaleLimit) return value == 0 ? value : ExtendedInfinity();
   if (exponent <= -kScaleLimit) return 0;
   if (exponent > 0) {
     const int n = exponent;
@@ -23,5 +17,11 @@ __attribute__((noinline, hot)) Extended ScaleByPowerOfTenSlowly(Extended value,
     if (n / 512 != 0) value = CheckedMultiply(value, kLargePowers[n / 512], MEAN_RAISE_SITE());
     return value;
   }
-  return ScaleByPowerOfTen(value, exponent);
+  // Division by powers of one and more cannot overflow; a quotient below the
+  // smallest normal value becomes subnormal or zero.
+  const auto m = static_cast<unsigned>(-exponent);
+  value = DivideBy(value, kSmallDivisors[m % 32]);
+  if ((m / 32) % 16 != 0) value = DivideBy(value, kMediumDivisors[(m / 32) % 16]);
+  if (m / 512 != 0) value = DivideBy(value, kLargeDivisors[m / 512]);
+  return value;
 }

@@ -92,30 +92,22 @@ constexpr std::int32_t kScaleLimit = 5120;
 
 }  // namespace power_of_ten
 
-// Scaling up, and the exponents beyond the tables' reach.
-Extended ScaleByPowerOfTenSlowly(Extended value, std::int32_t exponent);
-
 // value * 10^exponent through the three tables of powers of ten: at most
 // three multiplications or divisions, each rounded to the 64-bit
 // significand.  An exponent of 5120 or more gives +infinity (a zero stays
 // zero), one of -5120 or less gives +0.  A product beyond the Extended range
 // raises EOverflow.
-__attribute__((always_inline)) inline Extended ScaleByPowerOfTen(Extended value,
-                                                                 std::int32_t exponent) {
-  using namespace power_of_ten;
+Extended ScaleByPowerOfTenInSteps(Extended value, std::int32_t exponent);
+
+// The same; an exponent of 0, and the commonest scale of a number read, -1
+// to -31 (a single division by a power from the first table), are made
+// here, in line.
+inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
   if (exponent == 0) return value;
-  if (__builtin_expect(exponent >= 0 || exponent <= -kScaleLimit, 0)) {
-    return ScaleByPowerOfTenSlowly(value, exponent);
+  if (static_cast<std::uint32_t>(exponent) + 31u < 31u) {
+    return DivideBy(value, power_of_ten::kSmallDivisors[static_cast<std::uint32_t>(-exponent)]);
   }
-  // Division by powers of one and more cannot overflow; a quotient below the
-  // smallest normal value becomes subnormal or zero.
-  const auto m = static_cast<unsigned>(-exponent);
-  value = DivideBy(value, kSmallDivisors[m % 32]);
-  if (__builtin_expect(m >= 32, 0)) {
-    if ((m / 32) % 16 != 0) value = DivideBy(value, kMediumDivisors[(m / 32) % 16]);
-    if (m / 512 != 0) value = DivideBy(value, kLargeDivisors[m / 512]);
-  }
-  return value;
+  return ScaleByPowerOfTenInSteps(value, exponent);
 }
 
 // The tables: small[i] = 10^i (i < 32), medium[k] = 10^(32 k) (1 <= k < 16),

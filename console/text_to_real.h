@@ -1,152 +1,171 @@
 // Number syntax and conversion: a token's text to an Extended value.
+//
+// Syntax: [sign] [digits] [. [digits]] [(E|e) [sign] digits], with something
+// after the sign.  The value: M := M * 10 + d for each digit in the order
+// written, each step rounded to the 64-bit significand (exact up to the 19th
+// digit), then M scaled by 10^(exponent - fraction digits), then the sign.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/power_of_ten.h"
-#include "core/raise.h"
 #include "core/real.h"
+
+// A text read from its start as far as it fits the number syntax.
+struct NumberScan {
+  const unsigned char* Stop = nullptr;  // the first byte that does not fit
+  bool Complete = false;                // the bytes before Stop are a whole number
+  bool Negative = false;
+  std::int32_t Scale = 0;  // the power of ten that scales the digits
+  Extended Digits = 0;     // M: the digits read, unscaled and unsigned
+};
+
+// Reads the text from its start as far as it fits the number syntax.  A byte
+// that does not fit must follow the text: the scan looks at no byte past the
+// first such byte (every blank, the 0x1A byte and the 0 byte are such bytes).
+inline void ScanNumber(const unsigned char* text, NumberScan& scan);
+
+// The value of a complete number: its digits scaled, its sign applied.
+// Raises EOverflow when it lies beyond the Extended range.
+inline Extended NumberValue(const NumberScan& scan);
 
 // Converts the text (length characters) to *value.  Returns 0 when the whole
 // text is a valid number, else the 1-based position of the first character
 // that does not fit the syntax (a text that ends too early: its length plus
-// one).  Raises EOverflow when the value lies beyond the Extended range.
-//
-// Syntax: [sign] [digits] [. [digits]] [(E|e) [sign] digits], with something
-// after the sign.  Up to the first 19 significant digits the value is exact.
+// one); *value is then M as far as the digits before that character built
+// it.  Raises EOverflow when the value lies beyond the Extended range.
 std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value);
-
-// A text read as far as it fits the number syntax.
-struct NumberScan {
-  const char* Stop = nullptr;  // the first character that does not fit, or the end
-  bool Complete = false;       // the text before Stop is a whole number
-  bool Negative = false;
-  std::int32_t Scale = 0;  // the power of ten that scales the digits
-  Extended Digits = 0;     // the digits read, unscaled and unsigned
-};
 
 namespace number_scan {
 
-// The digits are accumulated exactly in 64 bits for the first 19 of them:
-// up to there every step M := M * 10 + d is exact in the 64-bit significand
-// too.  From the 20th on each step M := M * 10, then M := M + d, rounds in
-// Extended.
+// Up to the 19th digit every step M := M * 10 + d stays below 2^64, so it is
+// exact in 64-bit integers and in the 64-bit significand alike.
 inline constexpr std::int64_t kExactDigits = 19;
 
 // An exponent beyond this already scales every value to infinity or zero;
 // the digits beyond it are read without changing it, so nothing overflows.
 inline constexpr std::int64_t kExponentCap = 1'000'000'000;
 
-inline bool IsDigit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+inline constexpr std::uint64_t kPowersOfTen[kExactDigits + 1] = {1,
+                                                                 10,
+                                                                 100,
+                                                                 1000,
+                                                                 10000,
+                                                                 100000,
+                                                                 1000000,
+                                                                 10000000,
+                                                                 100000000,
+                                                                 1000000000,
+                                                                 10000000000,
+                                                                 100000000000,
+                                                                 1000000000000,
+                                                                 10000000000000,
+                                                                 100000000000000,
+                                                                 1000000000000000,
+                                                                 10000000000000000,
+                                                                 100000000000000000,
+                                                                 1000000000000000000,
+                                                                 10000000000000000000u};
 
-// Takes the run of digits from p on (before end) into the exact 64-bit
-// mantissa, at most `room` of them; returns the first character not taken.
-__attribute__((always_inline)) inline const char* TakeExactDigits(const char* p, const char* end,
-                                                                  std::int64_t& room,
-                                                                  std::uint64_t& mantissa) {
-  const char* const limit = end - p > room ? p + room : end;
-  // Counted up to 0 from below the limit: one test less per digit.
-  std::ptrdiff_t at = p - limit;
-  std::uint64_t m = mantissa;
-  for (; at < 0; ++at) {
-    const unsigned digit = static_cast<unsigned char>(limit[at]) - unsigned{'0'};
-    if (digit > 9) break;
-    m = m * 10 + digit;
+// A byte less '0', as an unsigned 64-bit number: the digits come to 0 to
+// 9, every other byte to a number above 9 that tells which byte it was.
+constexpr std::uint64_t MarkOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
+
+// Takes the run of digits at text[at] on into value (exact up to 19 digits,
+// wrapping beyond).  Returns the index of the byte after the run, and sets
+// mark to that byte's MarkOf.
+inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
+                                   std::uint64_t& value, std::uint64_t& mark) {
+  std::uint64_t v = 0;
+  std::uint64_t m;
+  while ((m = MarkOf(text[at])) <= 9) {
+    v = v * 10 + m;
+    ++at;
   }
-  room -= (limit + at) - p;
-  mantissa = m;
-  return limit + at;
+  value = v;
+  mark = m;
+  return at;
 }
 
-// Takes the digits from p on, each step rounded in Extended; returns the
-// first character that is not a digit.  Kept inline: the value stays in the
-// arithmetic unit's registers instead of going through memory.
-__attribute__((always_inline)) inline const char* TakeRoundedDigits(const char* p, const char* end,
-                                                                    Extended& mantissa) {
-  Extended m = mantissa;
-  for (; p < end && IsDigit(*p); ++p) {
-    // A token holds at most 64 digits, far inside the range; a longer text
-    // whose digits alone pass the range overflows here.
-    m = CheckedMultiply(m, 10, MEAN_RAISE_SITE());
-    m = m + (*p - '0');
+// M of the whole digits, and after the point the fraction digits, step by
+// step; for more than 20 digits.  Raises EOverflow when M passes the
+// Extended range (in a text longer than a token).
+Extended RoundedDigits(const unsigned char* whole, std::ptrdiff_t whole_digits,
+                       std::ptrdiff_t fraction_digits);
+
+// M of the digits before and after the point (the whole digits start at
+// `whole`), given with each run's value as TakeDigitRun took it.
+inline Extended DigitsValue(const unsigned char* whole, std::ptrdiff_t whole_digits,
+                            std::uint64_t whole_value, std::ptrdiff_t fraction_digits,
+                            std::uint64_t fraction_value) {
+  const std::ptrdiff_t digits = whole_digits + fraction_digits;
+  if (digits <= kExactDigits) {
+    return static_cast<Extended>(whole_value * kPowersOfTen[fraction_digits] + fraction_value);
   }
-  mantissa = m;
-  return p;
+  // 20 digits, the commonest longer case: the first 19 are exact, and the
+  // last is the one step rounded.  Each run is exact when both have digits.
+  if (digits == kExactDigits + 1 && whole_digits != 0 && fraction_digits != 0) {
+    const std::uint64_t first =
+        whole_value * kPowersOfTen[fraction_digits - 1] + fraction_value / 10;
+    const Extended shifted = static_cast<Extended>(first) * 10;
+    return shifted + static_cast<int>(fraction_value % 10);
+  }
+  return RoundedDigits(whole, whole_digits, fraction_digits);
 }
 
 }  // namespace number_scan
 
-// Reads the text from its start as far as it fits the number syntax.
-__attribute__((always_inline)) inline NumberScan ScanNumber(const char* text, const char* end) {
+inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
   using namespace number_scan;
-  NumberScan scan;
-  const char* p = text;
-  if (p < end && (*p == '+' || *p == '-')) {
-    scan.Negative = *p == '-';
-    ++p;
+  const unsigned char* whole = text;
+  scan.Negative = false;
+  if (MarkOf(*whole) > 9 && (*whole == '-' || *whole == '+')) {
+    scan.Negative = *whole == '-';
+    ++whole;
   }
-  const char* const body = p;
-
-  std::uint64_t exact = 0;
-  std::int64_t room = kExactDigits;
-  Extended rounded = 0;
-  bool exact_only = true;
-  std::int64_t fraction_digits = 0;
-  p = TakeExactDigits(p, end, room, exact);
-  if (__builtin_expect(p < end && IsDigit(*p), 0)) {
-    exact_only = false;
-    rounded = static_cast<Extended>(exact);
-    p = TakeRoundedDigits(p, end, rounded);
+  std::uint64_t mark;
+  std::uint64_t whole_value;
+  std::ptrdiff_t at = TakeDigitRun(whole, 0, whole_value, mark);
+  const std::ptrdiff_t whole_digits = at;
+  std::uint64_t fraction_value = 0;
+  std::ptrdiff_t fraction_digits = 0;
+  if (mark == MarkOf('.')) {
+    at = TakeDigitRun(whole, at + 1, fraction_value, mark);
+    fraction_digits = at - whole_digits - 1;
   }
-  if (p < end && *p == '.') {
-    const char* const first = ++p;
-    if (exact_only) {
-      p = TakeExactDigits(p, end, room, exact);
-      if (__builtin_expect(p < end && IsDigit(*p), 0)) {
-        exact_only = false;
-        rounded = static_cast<Extended>(exact);
-      }
-    }
-    if (!exact_only) p = TakeRoundedDigits(p, end, rounded);
-    fraction_digits = p - first;
-  }
-  scan.Digits = exact_only ? static_cast<Extended>(exact) : rounded;
+  scan.Digits = DigitsValue(whole, whole_digits, whole_value, fraction_digits, fraction_value);
+  // Something must follow the sign.
+  scan.Complete = at != 0;
   // A text holds fewer than 2^31 digits: without an exponent the scale
   // needs no clamp.
-  std::int64_t scale = -fraction_digits;
+  scan.Scale = static_cast<std::int32_t>(-fraction_digits);
 
-  if (p < end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-      exponent_negative = *p == '-';
-      ++p;
+  if (mark == MarkOf('e') || mark == MarkOf('E')) {
+    ++at;
+    const bool exponent_negative = whole[at] == '-';
+    if (whole[at] == '-' || whole[at] == '+') ++at;
+    if (MarkOf(whole[at]) > 9) {
+      scan.Complete = false;
+    } else {
+      std::int64_t exponent = 0;
+      for (; (mark = MarkOf(whole[at])) <= 9; ++at) {
+        if (exponent < kExponentCap) exponent = exponent * 10 + static_cast<std::int64_t>(mark);
+      }
+      if (exponent_negative) exponent = -exponent;
+      // Beyond the cap every scale gives infinity or zero alike, so clamping
+      // changes no result; it keeps the scale inside 32 bits.
+      std::int64_t scale = exponent - fraction_digits;
+      if (scale > kExponentCap) scale = kExponentCap;
+      if (scale < -kExponentCap) scale = -kExponentCap;
+      scan.Scale = static_cast<std::int32_t>(scale);
+      scan.Complete = true;
     }
-    if (p == end || !IsDigit(*p)) {
-      scan.Stop = p;
-      return scan;
-    }
-    std::int64_t exponent = 0;
-    for (; p < end && IsDigit(*p); ++p) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
-    }
-    if (exponent_negative) exponent = -exponent;
-    // Beyond the cap every scale gives infinity or zero alike, so clamping
-    // changes no result; it keeps the scale inside 32 bits.
-    scale = exponent - fraction_digits;
-    if (scale > kExponentCap) scale = kExponentCap;
-    if (scale < -kExponentCap) scale = -kExponentCap;
   }
-  scan.Scale = static_cast<std::int32_t>(scale);
-  scan.Stop = p;
-  // Something must follow the sign.
-  scan.Complete = p != body;
-  return scan;
+  scan.Stop = whole + at;
 }
 
-// The value of a complete number: its digits scaled, its sign applied.
-// Raises EOverflow when it lies beyond the Extended range.
-__attribute__((always_inline)) inline Extended NumberValue(const NumberScan& scan) {
+inline Extended NumberValue(const NumberScan& scan) {
   const Extended value = ScaleByPowerOfTen(scan.Digits, scan.Scale);
   return scan.Negative ? -value : value;
 }

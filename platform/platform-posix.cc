@@ -80,7 +80,7 @@ namespace {
 class ReadAhead {
  public:
   // Whether the reads of standard input go through here.  The kind of
-  // standard input is settled at its first read.
+  // standard input is settled when the input stream opens on it.
   bool Applies() {
     if (mode_ == Mode::kUnknown) Settle();
     return mode_ == Mode::kBlocks;
@@ -190,15 +190,17 @@ class PosixPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { close(static_cast<int>(handle)); }
 
-  // Hot: it runs for every block of input, and its code is kept with the
-  // reading loop's.
-  __attribute__((hot)) std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
-                                             std::int32_t* delivered) override {
+  // Standard input that is not read ahead here (no regular file, or one that
+  // standard output or error writes to) is read in line.
+  bool ReadsInLine(Handle handle) override {
+    return handle == STDIN_FILENO && !input_read_ahead.Applies();
+  }
+
+  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                        std::int32_t* delivered) override {
     const int fd = static_cast<int>(handle);
-    if (fd == STDIN_FILENO) {
-      if (input_read_ahead.Applies()) return input_read_ahead.Read(buffer, count, delivered);
-      // Not read ahead: from here on Read reads it in line.
-      direct_reads_ = STDIN_FILENO;
+    if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
+      return input_read_ahead.Read(buffer, count, delivered);
     }
     return ReadDirect(fd, buffer, count, delivered);
   }

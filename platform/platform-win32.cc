@@ -57,10 +57,8 @@ class WindowsPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { ::CloseHandle(AsSystemHandle(handle)); }
 
-  // Hot: it runs for every block of input, and its code is kept with the
-  // reading loop's.
-  __attribute__((hot)) std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
-                                             std::int32_t* delivered) override {
+  std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
+                        std::int32_t* delivered) override {
     DWORD read = 0;
     if (!::ReadFile(AsSystemHandle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) {
       *delivered = 0;
@@ -127,17 +125,6 @@ void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 // Code pages and string resources
 
 void NoteAnsiCodePage() { ansi_code_page = ::GetACP(); }
-
-bool TokenIsAscii(const char* bytes, int count) {
-  if (count <= 0) return true;
-  wchar_t text[128];
-  const int length = ::MultiByteToWideChar(ansi_code_page, 0, bytes, count, text, 128);
-  if (length <= 0) return false;
-  for (int i = 0; i < length; ++i) {
-    if (text[i] > 0x7F) return false;
-  }
-  return true;
-}
 
 int TextToAnsi(const char* text, int count, char* bytes, int capacity) {
   wchar_t wide[256];

@@ -12,10 +12,12 @@ namespace platform {
 
 using Handle = std::intptr_t;
 
-// Whether the system has code pages and string resources (Windows): number
-// tokens and written texts then go through the ANSI code page, the failure
-// report through the OEM code page, and the failure texts come from the
-// program's string resources.
+// Whether the system has code pages and string resources (Windows): written
+// texts then go through the ANSI code page, the failure report through the
+// OEM code page, and the failure texts come from the program's string
+// resources.  Number tokens need no code page: a token that fits the number
+// syntax is made of ASCII bytes, which are the same characters in every
+// ANSI code page.
 #if defined(_WIN32)
 #define MEAN_CODE_PAGES 1
 #define MEAN_STRING_RESOURCES 1
@@ -110,18 +112,20 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Reads as ReadFile does.  The handle that the backend has named for it
-  // (standard input on a pipe or a terminal) is read right here, in line.
-  __attribute__((always_inline)) std::int32_t Read(Handle handle, void* buffer, std::int32_t count,
-                                                   std::int32_t* delivered) {
+  // Reads as ReadFile does; a handle that the backend has said, when it was
+  // opened, to be read in line (ReadsInLine) is read right here.
+  std::int32_t Read(Handle handle, [[maybe_unused]] bool in_line, void* buffer, std::int32_t count,
+                    std::int32_t* delivered) {
 #if MEAN_DIRECT_READS
-    if (handle == direct_reads_) {
-      return ReadDirect(static_cast<int>(handle), buffer, count, delivered);
-    }
+    if (in_line) return ReadDirect(static_cast<int>(handle), buffer, count, delivered);
 #endif
     return ReadFile(handle, buffer, count, delivered);
   }
 
+  // Asked once when an input stream opens on the handle: whether its reads
+  // are to be made in line, with no call of ReadFile.  Only the POSIX backend
+  // says yes, for standard input that is no regular file.
+  virtual bool ReadsInLine(Handle) { return false; }
   // The standard handle, or kInvalidHandle when there is none.
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;
@@ -132,10 +136,6 @@ class Platform {
                                 std::int32_t* delivered) = 0;
   // Writes all `count` bytes.  Returns 0 or a system error code.
   virtual std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) = 0;
-
- protected:
-  // The handle that Read reads in line, or kInvalidHandle.
-  Handle direct_reads_ = kInvalidHandle;
 };
 
 // The host system's services.
@@ -155,11 +155,8 @@ void WriteStdError(const void* bytes, std::size_t count);
 void WriteReport(const char* text, std::size_t length);
 
 #if MEAN_CODE_PAGES
-// Notes the system's ANSI code page, which the two conversions below use.
+// Notes the system's ANSI code page, which the conversion below uses.
 void NoteAnsiCodePage();
-// Whether a token's bytes, read as text of the ANSI code page, are ASCII
-// characters only.
-bool TokenIsAscii(const char* bytes, int count);
 // The bytes of an ASCII text in the ANSI code page, at most capacity of
 // them; returns their count.
 int TextToAnsi(const char* text, int count, char* bytes, int capacity);

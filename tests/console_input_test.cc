@@ -120,7 +120,7 @@ TEST_F(ConsoleInputTest, InvalidByteAfterThe64StaysForTheNextToken) {
   EXPECT_DOUBLE_EQ(ToDouble(ReadNumber(stream)), 1e63);
   EXPECT_EQ(IoStatus, 0);
   ASSERT_LT(stream.Position, stream.End);
-  EXPECT_EQ(stream.Buffer[stream.Position], 'x');
+  EXPECT_EQ(stream.Buffer()[stream.Position], 'x');
   ReadNumber(stream);
   EXPECT_EQ(IoStatus, 106);
 }

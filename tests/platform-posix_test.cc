@@ -1,11 +1,13 @@
 // The POSIX backend: its table from error numbers to system error codes,
 // reads and writes that a signal interrupts or that a non-blocking
-// descriptor makes wait, and the reads made in line.
+// descriptor makes wait, and the reads made in line and which handle gets
+// them.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,11 +64,9 @@ struct Pipe {
   }
 };
 
-// A platform that reads one descriptor in line, through Read, and counts
-// the reads that reach its ReadFile instead.
-class InlineReads final : public platform::Platform {
+// A platform that counts the reads that reach its ReadFile.
+class CountedReads final : public platform::Platform {
  public:
-  explicit InlineReads(platform::Handle direct) { direct_reads_ = direct; }
   platform::Handle GetStdHandle(platform::StdHandle) override { return platform::kInvalidHandle; }
   platform::FileType GetFileType(platform::Handle) override { return platform::FileType::kUnknown; }
   void CloseHandle(platform::Handle) override {}
@@ -79,8 +79,8 @@ class InlineReads final : public platform::Platform {
   int read_file_calls = 0;
 };
 
-// The two ways a descriptor is read: the system's ReadFile, and Read on a
-// platform that reads it in line.  Both must behave alike.
+// The two ways a descriptor is read: the system's ReadFile, and Read in
+// line.  Both must behave alike.
 using ReadEntry = std::int32_t (*)(int fd, char* buffer, std::int32_t count,
                                    std::int32_t* delivered);
 struct ReadWay {
@@ -94,43 +94,74 @@ const ReadWay kReadWays[] = {
      }},
     {"Read in line",
      [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
-       InlineReads inline_reads(fd);
-       const std::int32_t error = inline_reads.Read(fd, buffer, count, delivered);
-       EXPECT_EQ(inline_reads.read_file_calls, 0);
+       CountedReads counted;
+       const std::int32_t error = counted.Read(fd, true, buffer, count, delivered);
+       EXPECT_EQ(counted.read_file_calls, 0);
        return error;
      }},
 };
 
-// Read takes the named descriptor's bytes, its end and its failures from
-// the system itself; every other handle goes to ReadFile.
-TEST(PosixTransferTest, ReadInLineTakesOnlyItsOwnDescriptor) {
+// Read in line takes the descriptor's bytes, its end and its failures from
+// the system itself; a handle not read in line goes to ReadFile.
+TEST(PosixTransferTest, ReadInLineTakesTheSystemsBytesEndAndFailures) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
   ASSERT_EQ(write(p.write_end, "7\n", 2), 2);
-  InlineReads inline_reads(p.read_end);
+  CountedReads counted;
   char buffer[128];
   std::int32_t delivered = -1;
-  EXPECT_EQ(inline_reads.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(counted.Read(p.read_end, true, buffer, sizeof buffer, &delivered), 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "7\n");
 
   close(p.write_end);
   p.write_end = -1;
-  EXPECT_EQ(inline_reads.Read(p.read_end, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(counted.Read(p.read_end, true, buffer, sizeof buffer, &delivered), 0);
   EXPECT_EQ(delivered, 0);
-  EXPECT_EQ(inline_reads.read_file_calls, 0);
+  EXPECT_EQ(counted.read_file_calls, 0);
 
-  EXPECT_EQ(inline_reads.Read(p.read_end + 100, buffer, sizeof buffer, &delivered), 0);
-  EXPECT_EQ(inline_reads.read_file_calls, 1);
+  EXPECT_EQ(counted.Read(p.read_end, false, buffer, sizeof buffer, &delivered), 0);
+  EXPECT_EQ(counted.read_file_calls, 1);
 
   // A descriptor that cannot be read: its failure, with nothing delivered.
   Pipe q;
   ASSERT_GE(q.write_end, 0);
-  InlineReads write_end(q.write_end);
   delivered = -1;
-  EXPECT_EQ(write_end.Read(q.write_end, buffer, sizeof buffer, &delivered),
+  EXPECT_EQ(counted.Read(q.write_end, true, buffer, sizeof buffer, &delivered),
             platform::kErrorInvalidHandle);
   EXPECT_EQ(delivered, 0);
-  EXPECT_EQ(write_end.read_file_calls, 0);
+  EXPECT_EQ(counted.read_file_calls, 1);
+}
+
+// What the backend answers, when standard input opens, about reading it in
+// line: yes for a pipe, no for a regular file (read ahead through ReadFile).
+// Asked in a child whose standard input is the descriptor, since the
+// backend settles the kind of standard input once per process.
+bool ReadsStandardInputInLine(int descriptor) {
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(descriptor, STDIN_FILENO);
+    _exit(platform::HostPlatform().ReadsInLine(STDIN_FILENO) ? 10 : 20);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 20) << WEXITSTATUS(status);
+  return WEXITSTATUS(status) == 10;
+}
+
+TEST(PosixTransferTest, StandardInputIsReadInLineUnlessItIsARegularFile) {
+  Pipe p;
+  ASSERT_GE(p.read_end, 0);
+  EXPECT_TRUE(ReadsStandardInputInLine(p.read_end));
+
+  char path[] = "/tmp/mean_in_line_XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  unlink(path);
+  EXPECT_FALSE(ReadsStandardInputInLine(file));
+  close(file);
+
+  EXPECT_FALSE(platform::HostPlatform().ReadsInLine(p.read_end)) << "only standard input";
 }
 
 std::atomic<int> signals_caught{0};

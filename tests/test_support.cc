@@ -66,6 +66,7 @@ std::int32_t FakePlatform::ReadFile(platform::Handle, void* buffer, std::int32_t
   }
   std::memcpy(buffer, answer.bytes.data(), answer.bytes.size());
   *delivered = static_cast<std::int32_t>(answer.bytes.size());
+  bytes_delivered += *delivered;
   return 0;
 }
 

@@ -40,7 +40,8 @@ class FakePlatform : public platform::Platform {
   std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
 
   std::vector<Request> requests;
-  std::string written;  // every byte of the successful writes
+  std::string written;               // every byte of the successful writes
+  std::int64_t bytes_delivered = 0;  // every byte that the reads delivered
 
   int CountOf(Request::Kind kind) const;
   // The kinds of every request, and the bytes of every write, in order.
