@@ -13,16 +13,23 @@ std::int32_t ValueCount = 0;
 
 namespace {
 
-// The run of lines that need no check (ReadLineRun), added up.
-__attribute__((noinline)) void TakeLineRun(double& sum, std::int32_t& count) {
-  double total = sum;
-  std::int32_t taken = count;
+// The sum and the count of the accepted values.
+struct Totals {
+  double Sum;
+  std::int32_t Count;
+};
+
+// The run of lines that need no check (ReadLineRun), added up.  The totals
+// come and go by value, so that no register holds their addresses.
+__attribute__((noinline)) Totals TakeLineRun(Totals totals) {
+  double sum = totals.Sum;
+  // The values that the count can still take.
+  std::int32_t room = std::numeric_limits<std::int32_t>::max() - totals.Count;
   ReadLineRun(ConsoleInput, [&](Extended value) {
-    total = SumOfDoubles(total, ToDouble(value));
-    return ++taken < std::numeric_limits<std::int32_t>::max();
+    sum = SumOfDoubles(sum, ToDouble(value));
+    return --room != 0;
   });
-  sum = total;
-  count = taken;
+  return {sum, std::numeric_limits<std::int32_t>::max() - room};
 }
 
 }  // namespace
@@ -38,7 +45,11 @@ void EnterValues(double& mean, std::int32_t& count) {
     // Most lines come to a number whose store and sum cannot overflow, or to
     // a token that is no number, which drops its line: a run of them is
     // read first, then one line with every check.
-    if (count < std::numeric_limits<std::int32_t>::max()) TakeLineRun(sum, count);
+    if (count < std::numeric_limits<std::int32_t>::max()) {
+      const Totals totals = TakeLineRun({sum, count});
+      sum = totals.Sum;
+      count = totals.Count;
+    }
     const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
     if (ConsoleInput.NoToken) {
       // The input has ended, or a read failed, before any number: nothing

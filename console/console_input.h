@@ -61,7 +61,7 @@ struct TokenScan {
   NumberScan Number;
   const unsigned char* End = nullptr;  // the byte after the token
   // The whole token is a number.
-  bool IsNumber() const { return Number.Complete && Number.Stop == End; }
+  bool IsNumber() const { return Number.NumberEnd == End; }
 };
 
 // Bytes 0x00 to 0x20 are blanks: they separate tokens.  0x1A among them
@@ -83,6 +83,10 @@ inline void ScanToken(const unsigned char* start, TokenScan& token) {
     __builtin_memcpy(cut, start, kTokenCapacity);
     cut[kTokenCapacity] = ' ';
     ScanNumber(cut, token.Number);
+    if (token.Number.NumberEnd != nullptr) {
+      token.Number.NumberEnd = start + (token.Number.NumberEnd - cut);
+    }
+    token.Number.Text = start;
     token.Number.Stop = start + (token.Number.Stop - cut);
     token.End = start + kTokenCapacity;
   }
@@ -142,8 +146,14 @@ inline bool Refill(TConsoleStream& stream) {
 inline bool RefillKeeping(TConsoleStream& stream, std::int32_t from) {
   const std::int32_t kept = stream.End - from;
   unsigned char* const buffer = stream.Buffer();
-  // Forward, byte by byte: the bytes move down, never past their source.
-  for (std::int32_t i = 0; i < kept; ++i) buffer[i - kept] = buffer[from + i];
+  // The last 64 bytes, the kept ones at their end, move in one piece of that
+  // size, a few moves in line (they overlap their new place when fewer than
+  // 64 bytes are valid): 2.3 instructions a line fewer than a loop over the
+  // kept bytes (callgrind, the benchmark's file of 10^6 lines).
+  static_assert(kTokenCapacity == TConsoleStream::kCarry);
+  unsigned char last[kTokenCapacity];
+  __builtin_memcpy(last, buffer + stream.End - kTokenCapacity, sizeof last);
+  __builtin_memcpy(buffer - kTokenCapacity, last, sizeof last);
   const bool read = Refill(stream);
   stream.Position = -kept;
   return read;
@@ -219,11 +229,11 @@ inline void ReadLineRun(TConsoleStream& stream, Take&& take) {
   const unsigned char* end = buffer + stream.End;
   const unsigned char* line = buffer + stream.Position;
   for (;;) {
-    const unsigned char* first = line;
-    if (IsBlank(*first)) {
-      first = SkipBlanksFrom(first);
-      if (*first == kEndOfInputByte) {
-        if (first != end) break;  // the end of the input
+    // The blanks before a token are taken whatever follows them.
+    if (IsBlank(*line)) {
+      line = SkipBlanksFrom(line);
+      if (*line == kEndOfInputByte) {
+        if (line != end) break;  // the end of the input
         if (!RefillAhead(stream, stream.End)) return;
         line = buffer + stream.Position;
         end = buffer + stream.End;
@@ -231,21 +241,21 @@ inline void ReadLineRun(TConsoleStream& stream, Take&& take) {
       }
     }
     TokenScan token;
-    ScanToken(first, token);
+    ScanToken(line, token);
     const unsigned char* const line_end = FindLineEnd(token.End);
     if (*line_end != '\n') {
       // A token that runs up to the end of the buffer, at most 64 bytes
       // (ScanToken cuts it there), is kept whole for the next block.  Any
       // other line that does not end in the buffer is left to SkipLine.
       if (token.End != end) break;
-      if (!RefillAhead(stream, static_cast<std::int32_t>(first - buffer))) return;
+      if (!RefillAhead(stream, static_cast<std::int32_t>(line - buffer))) return;
       line = buffer + stream.Position;
       end = buffer + stream.End;
       continue;
     }
     const NumberScan& number = token.Number;
     const bool is_number = token.IsNumber();
-    if (is_number && (number.Negative || number.Scale > kUncheckedScaleLimit)) break;
+    if (is_number && (number.Negative() || number.Scale > kUncheckedScaleLimit)) break;
     line = line_end + 1;
     if (is_number && !take(NumberValue(number))) break;
   }

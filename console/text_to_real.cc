@@ -35,7 +35,7 @@ std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) 
   const auto* const first = reinterpret_cast<const unsigned char*>(ended.c_str());
   NumberScan scan;
   ScanNumber(first, scan);
-  if (!scan.Complete || scan.Stop != first + length) {
+  if (scan.NumberEnd != first + length) {
     *value = scan.Digits;
     return static_cast<std::int32_t>(scan.Stop - first) + 1;
   }

@@ -15,10 +15,13 @@
 // A text read from its start as far as it fits the number syntax.
 struct NumberScan {
   const unsigned char* Stop = nullptr;  // the first byte that does not fit
-  bool Complete = false;                // the bytes before Stop are a whole number
-  bool Negative = false;
-  std::int32_t Scale = 0;  // the power of ten that scales the digits
-  Extended Digits = 0;     // M: the digits read, unscaled and unsigned
+  // Stop when the bytes before it are a whole number, else null.
+  const unsigned char* NumberEnd = nullptr;
+  const unsigned char* Text = nullptr;  // the first byte
+  std::int32_t Scale = 0;               // the power of ten that scales the digits
+  Extended Digits = 0;                  // M: the digits read, unscaled and unsigned
+  // A minus sign comes first.
+  bool Negative() const { return *Text == '-'; }
 };
 
 // Reads the text from its start as far as it fits the number syntax.  A byte
@@ -106,10 +109,11 @@ inline Extended DigitsValue(const unsigned char* whole, std::ptrdiff_t whole_dig
   // 20 digits, the commonest longer case: the first 19 are exact, and the
   // last is the one step rounded.  Each run is exact when both have digits.
   if (digits == kExactDigits + 1 && whole_digits != 0 && fraction_digits != 0) {
-    const std::uint64_t first =
-        whole_value * kPowersOfTen[fraction_digits - 1] + fraction_value / 10;
+    const std::uint64_t fraction_first = fraction_value / 10;
+    const auto last = static_cast<int>(fraction_value - fraction_first * 10);
+    const std::uint64_t first = whole_value * kPowersOfTen[fraction_digits - 1] + fraction_first;
     const Extended shifted = static_cast<Extended>(first) * 10;
-    return shifted + static_cast<int>(fraction_value % 10);
+    return shifted + last;
   }
   return RoundedDigits(whole, whole_digits, fraction_digits);
 }
@@ -118,12 +122,9 @@ inline Extended DigitsValue(const unsigned char* whole, std::ptrdiff_t whole_dig
 
 inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
   using namespace number_scan;
+  scan.Text = text;
   const unsigned char* whole = text;
-  scan.Negative = false;
-  if (MarkOf(*whole) > 9 && (*whole == '-' || *whole == '+')) {
-    scan.Negative = *whole == '-';
-    ++whole;
-  }
+  if (MarkOf(*whole) > 9 && (*whole == '-' || *whole == '+')) ++whole;
   std::uint64_t mark;
   std::uint64_t whole_value;
   std::ptrdiff_t at = TakeDigitRun(whole, 0, whole_value, mark);
@@ -136,7 +137,7 @@ inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
   }
   scan.Digits = DigitsValue(whole, whole_digits, whole_value, fraction_digits, fraction_value);
   // Something must follow the sign.
-  scan.Complete = at != 0;
+  bool complete = at != 0;
   // A text holds fewer than 2^31 digits: without an exponent the scale
   // needs no clamp.
   scan.Scale = static_cast<std::int32_t>(-fraction_digits);
@@ -145,9 +146,8 @@ inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
     ++at;
     const bool exponent_negative = whole[at] == '-';
     if (whole[at] == '-' || whole[at] == '+') ++at;
-    if (MarkOf(whole[at]) > 9) {
-      scan.Complete = false;
-    } else {
+    complete = MarkOf(whole[at]) <= 9;
+    if (complete) {
       std::int64_t exponent = 0;
       for (; (mark = MarkOf(whole[at])) <= 9; ++at) {
         if (exponent < kExponentCap) exponent = exponent * 10 + static_cast<std::int64_t>(mark);
@@ -159,13 +159,13 @@ inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
       if (scale > kExponentCap) scale = kExponentCap;
       if (scale < -kExponentCap) scale = -kExponentCap;
       scan.Scale = static_cast<std::int32_t>(scale);
-      scan.Complete = true;
     }
   }
   scan.Stop = whole + at;
+  scan.NumberEnd = complete ? scan.Stop : nullptr;
 }
 
 inline Extended NumberValue(const NumberScan& scan) {
   const Extended value = ScaleByPowerOfTen(scan.Digits, scan.Scale);
-  return scan.Negative ? -value : value;
+  return scan.Negative() ? -value : value;
 }
