@@ -11,29 +11,6 @@
 
 #include "tests/test_support.h"
 
-static void PrintTo(OutputKind kind, std::ostream* os) {
-  switch (kind) {
-    case OutputKind::kPipe:
-      *os << "pipe";
-      break;
-    case OutputKind::kFile:
-      *os << "file";
-      break;
-    case OutputKind::kDevNull:
-      *os << "devnull";
-      break;
-    case OutputKind::kDevFull:
-      *os << "devfull";
-      break;
-    case OutputKind::kClosed:
-      *os << "closed";
-      break;
-    case OutputKind::kGonePipe:
-      *os << "gonepipe";
-      break;
-  }
-}
-
 namespace {
 
 RunResult RunWith(const std::vector<std::string>& args, const std::string& input = "",

@@ -23,11 +23,6 @@
 
 #include "tests/test_support.h"
 
-// Test names show the kind of output, not its bytes.
-static void PrintTo(OutputKind kind, std::ostream* os) {
-  *os << (kind == OutputKind::kPipe ? "pipe" : kind == OutputKind::kFile ? "file" : "other");
-}
-
 namespace {
 
 std::string Prompt() { return kPromptLine; }
@@ -320,31 +315,38 @@ std::vector<std::string> ReportLines(const std::string& report) {
 #define SKIP_DELIBERATE_FAULTS() static_cast<void>(0)
 #endif
 
-TEST(FaultReportTest, NullRead) {
+// An access violation: the report names the kind of access and, for the
+// read of a null pointer, the address read.
+struct AccessFaultCase {
+  const char* name;
+  const char* argument;
+  const char* access;
+};
+void PrintTo(const AccessFaultCase& c, std::ostream* os) { *os << c.argument; }
+
+class AccessFaultTest : public ::testing::TestWithParam<AccessFaultCase> {};
+
+TEST_P(AccessFaultTest, Reported) {
   SKIP_DELIBERATE_FAULTS();
-  const RunResult r = RunProgram(FAULT_PROBE_BINARY, {"null-read"}, "");
+  const RunResult r = RunProgram(FAULT_PROBE_BINARY, {GetParam().argument}, "");
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> lines = ReportLines(MaskAddress(r.err));
   ASSERT_EQ(lines.size(), 3u) << r.err;
   EXPECT_EQ(lines[0], "Exception EAccessViolation in module fault_probe at XXXXXXXX.");
   EXPECT_EQ(lines[1].rfind("Access violation at address ", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find("in module 'fault_probe'. Read of address 00000000"), std::string::npos)
+  EXPECT_NE(lines[1].find(std::string("in module 'fault_probe'. ") + GetParam().access),
+            std::string::npos)
       << lines[1];
   EXPECT_EQ(lines[2], "");
 }
 
-TEST(FaultReportTest, ReadOnlyWrite) {
-  SKIP_DELIBERATE_FAULTS();
-  const RunResult r = RunProgram(FAULT_PROBE_BINARY, {"read-only-write"}, "");
-  EXPECT_EQ(r.status, 1);
-  const std::vector<std::string> lines = ReportLines(MaskAddress(r.err));
-  ASSERT_EQ(lines.size(), 3u) << r.err;
-  EXPECT_EQ(lines[0], "Exception EAccessViolation in module fault_probe at XXXXXXXX.");
-  EXPECT_EQ(lines[1].rfind("Access violation at address ", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find("in module 'fault_probe'. Write of address "), std::string::npos)
-      << lines[1];
-  EXPECT_EQ(lines[2], "");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AccessFaultTest,
+    ::testing::Values(AccessFaultCase{"NullRead", "null-read", "Read of address 00000000"},
+                      AccessFaultCase{"ReadOnlyWrite", "read-only-write", "Write of address "}),
+    [](const ::testing::TestParamInfo<AccessFaultCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct FaultCase {
   const char* argument;

@@ -16,6 +16,29 @@
 #include <stdexcept>
 #include <thread>
 
+void PrintTo(OutputKind kind, std::ostream* os) {
+  switch (kind) {
+    case OutputKind::kPipe:
+      *os << "pipe";
+      return;
+    case OutputKind::kFile:
+      *os << "file";
+      return;
+    case OutputKind::kDevNull:
+      *os << "devnull";
+      return;
+    case OutputKind::kDevFull:
+      *os << "devfull";
+      return;
+    case OutputKind::kClosed:
+      *os << "closed";
+      return;
+    case OutputKind::kGonePipe:
+      *os << "gonepipe";
+      return;
+  }
+}
+
 int FakePlatform::CountOf(Request::Kind kind) const {
   int n = 0;
   for (const Request& r : requests) n += r.kind == kind ? 1 : 0;

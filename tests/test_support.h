@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,9 @@ class FakePlatform : public platform::Platform {
 // input and then fails, the connection reset by its peer (code 64).
 enum class InputKind { kPipe, kFile, kClosed, kResetSocket };
 enum class OutputKind { kPipe, kFile, kDevNull, kDevFull, kClosed, kGonePipe };
+
+// Test names and messages show the kind of output, not its bytes.
+void PrintTo(OutputKind kind, std::ostream* os);
 
 struct RunResult {
   std::string out;  // standard output (empty for /dev/null, /dev/full, closed)
