@@ -68,18 +68,18 @@ struct ExtendedBits {
 // A finite value whose rounded magnitude passes the largest finite Double
 // raises EOverflow at site, the code that made the store (MEAN_RAISE_SITE()
 // there); an infinity stores silently.
-__attribute__((always_inline)) inline double StoreDouble(Extended value, const void* site) {
+inline double StoreDouble(Extended value, const void* site) {
   const double stored = ToDouble(value);
-  if (__builtin_expect(std::isinf(stored) && !IsInfinite(value), 0)) RaiseOverflow(site);
+  if (std::isinf(stored) && !IsInfinite(value)) RaiseOverflow(site);
   return stored;
 }
 
 // The sum of two Doubles computed as an Extended and stored into a Double;
 // a finite sum whose store passes the largest finite Double raises
 // EOverflow at site, as StoreDouble does.
-__attribute__((always_inline)) inline double StoreDoubleSum(double a, double b, const void* site) {
+inline double StoreDoubleSum(double a, double b, const void* site) {
   const double stored = SumOfDoubles(a, b);
-  if (__builtin_expect(std::isinf(stored) && !std::isinf(a) && !std::isinf(b), 0)) {
+  if (std::isinf(stored) && !std::isinf(a) && !std::isinf(b)) {
     RaiseOverflow(site);
   }
   return stored;
@@ -87,10 +87,9 @@ __attribute__((always_inline)) inline double StoreDoubleSum(double a, double b, 
 
 // value * factor, rounded; a finite product beyond the Extended range raises
 // EOverflow at site, the code that multiplied.
-__attribute__((always_inline)) inline Extended CheckedMultiply(Extended value, Extended factor,
-                                                               const void* site) {
+inline Extended CheckedMultiply(Extended value, Extended factor, const void* site) {
   const Extended product = value * factor;
-  if (__builtin_expect(IsInfinite(product) && !IsInfinite(value) && !IsInfinite(factor), 0)) {
+  if (IsInfinite(product) && !IsInfinite(value) && !IsInfinite(factor)) {
     RaiseOverflow(site);
   }
   return product;

@@ -73,7 +73,7 @@ inline constexpr std::int32_t kErrorNoData = 232;
 // One read(2) of up to count bytes: the number of bytes read, or minus the
 // error number.
 #if defined(__linux__) && defined(__x86_64__)
-__attribute__((always_inline)) inline long ReadOnce(int fd, void* buffer, std::size_t count) {
+inline long ReadOnce(int fd, void* buffer, std::size_t count) {
   constexpr long kRead = 0;  // the system call's number on x86-64 Linux
   long result;
   __asm__ volatile("syscall"
@@ -94,11 +94,9 @@ std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t coun
                               std::int32_t* delivered);
 
 // One read of up to count bytes, with ReadFile's result.
-__attribute__((always_inline)) inline std::int32_t ReadDirect(int fd, void* buffer,
-                                                              std::int32_t count,
-                                                              std::int32_t* delivered) {
+inline std::int32_t ReadDirect(int fd, void* buffer, std::int32_t count, std::int32_t* delivered) {
   const long n = ReadOnce(fd, buffer, static_cast<std::size_t>(count));
-  if (__builtin_expect(n >= 0, 1)) {
+  if (n >= 0) {
     *delivered = static_cast<std::int32_t>(n);
     return 0;
   }
