@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Throughput (file and pipe), instructions per line, peak memory and startup
 # benchmark for build/mean, side by side with mawk and a program that only
-# reads.
-# Usage: bench/run.sh          (MEAN=/path/to/binary overrides the program under test;
-#                               MEAN_SOFT=/path/to/binary the build with reals in software)
+# reads, and with another build of mean when one is given.
+# Usage: bench/run.sh [--baseline BINARY_OR_DIR]
+#   MEAN=/path/to/binary overrides the program under test;
+#   MEAN_SOFT=/path/to/binary the build with reals in software;
+#   --baseline: another build of mean (a binary, or a folder that holds mean
+#   or build/mean) timed in the same turns, counted the same way, and
+#   checked to write the same bytes.
 set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mean=${MEAN:-$root/build/mean}
 startup_runs=${STARTUP_RUNS:-200}
+base=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --baseline)
+        [ $# -ge 2 ] || { echo "bench: --baseline needs a binary or a folder" >&2; exit 2; }
+        base=$2
+        shift 2
+        ;;
+    *) echo "bench: unknown argument $1 (usage: bench/run.sh [--baseline BINARY_OR_DIR])" >&2; exit 2 ;;
+    esac
+done
+if [ -n "$base" ] && [ -d "$base" ]; then
+    if [ -x "$base/mean" ]; then base=$base/mean; else base=$base/build/mean; fi
+fi
 # shellcheck disable=SC2016  # awk program, not shell
 mawk_prog='{s+=$1;n++} END{printf "%.2f %d\n",s/n,n}'
 
@@ -23,6 +41,7 @@ if [ -z "${MEAN:-}" ] && [ ! -x "$mean" ]; then
         || die "build failed"
 fi
 [ -x "$mean" ] || command -v "$mean" >/dev/null || die "$mean is not executable"
+[ -z "$base" ] || [ -x "$base" ] || die "baseline $base is not executable (build it first)"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -54,9 +73,11 @@ calc() { local e=$1; shift; awk "${@/#/-v}" "BEGIN { print $e }" </dev/null; }
 flag() { [ "$(calc "($1) ? 1 : 0" "${@:2}")" = 1 ] && echo PASS || echo FAIL; }
 
 run_mean() { "$mean" <"$1" >/dev/null || die "$mean exited with status $? on $1"; }
+run_base() { "$base" <"$1" >/dev/null || die "$base exited with status $? on $1"; }
 run_mawk() { mawk "$mawk_prog" "$1" >/dev/null || die "mawk exited with status $? on $1"; }
 # The same programs reading the file through a pipe.
 pipe_mean() { cat "$1" | "$mean" >/dev/null || die "$mean exited with status $? on a pipe"; }
+pipe_base() { cat "$1" | "$base" >/dev/null || die "$base exited with status $? on a pipe"; }
 pipe_mawk() { cat "$1" | mawk "$mawk_prog" >/dev/null || die "mawk exited with status $? on a pipe"; }
 pipe_reads() { cat "$1" | "$tmp/reads" || die "the reads-alone program failed on a pipe"; }
 
@@ -104,19 +125,31 @@ cc -O2 -static -o "$tmp/reads" "$tmp/reads.c" 2>/dev/null || cc -O2 -o "$tmp/rea
     || die "cannot compile the read-only C program"
 run_reads() { "$tmp/reads" <"$1"; }
 
-declare -A speed rss
+declare -A speed base_speed rss
+same_output=yes
 for n in 1000000 10000000; do
     f=$tmp/in$n.txt
     t0=$EPOCHREALTIME; gen "$n" >"$f"; t1=$EPOCHREALTIME
     echo "== $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
-    read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
+    if [ -n "$base" ]; then
+        "$mean" <"$f" >"$tmp/out.mean" || die "$mean failed on $f"
+        "$base" <"$f" >"$tmp/out.base" || die "$base failed on $f"
+        cmp -s "$tmp/out.mean" "$tmp/out.base" || same_output=no
+        read -r tm tb ta tr <<<"$(in_turns 5 "$f" run_mean run_base run_mawk run_reads)"
+        base_speed[$n]=$(calc 'ta / tb' ta="$ta" tb="$tb")
+    else
+        read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
+    fi
     speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
     rss[$n]=$(peak_kib "$f")
     echo "  standard input a regular file:"
     calc 'sprintf("    mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
+    [ -z "$base" ] ||
+        calc 'sprintf("    baseline: %8.3f s  %12.0f lines/s  %7.1f ns/line", tb, n / tb, tb * 1e9 / n)' tb="$tb" n="$n"
     calc 'sprintf("    mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
     calc 'sprintf("    128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
     calc 'sprintf("    ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
+    [ -z "$base" ] || calc 'sprintf("    ratio baseline/mawk (lines/s): %.2f", r)' r="${base_speed[$n]}"
     calc 'sprintf("    mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
 done
 
@@ -151,23 +184,39 @@ esac
 # The pipe: every program reads what cat writes, on the 10^7-line file.
 f=$tmp/in10000000.txt
 echo "== pipe: cat file | program (10000000 lines)"
-read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
+base_pipe_ratio=""
+if [ -n "$base" ]; then
+    read -r pm pb pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads)"
+    base_pipe_ratio=$(calc 'pb / pr' pb="$pb" pr="$pr")
+else
+    read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
+fi
 pipe_ratio=$(calc 'pm / pr' pm="$pm" pr="$pr")
 calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
+[ -z "$base" ] || calc 'sprintf("  baseline: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pb" n=10000000
 calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
 calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pr" n=10000000
 calc 'sprintf("  time mean / reads alone: %.2f   mawk / mean: %.2f", r, pa / pm)' r="$pipe_ratio" pa="$pa" pm="$pm"
+[ -z "$base" ] || calc 'sprintf("  time baseline / reads alone: %.2f", r)' r="$base_pipe_ratio"
 
 # Instructions per line: callgrind counts every instruction of a whole run.
-ipl=""
+# instructions BINARY -- the count of one run on the 10^6-line file.
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$1" <"$tmp/in1000000.txt" \
+        >/dev/null 2>"$tmp/callgrind.err" || die "$1 failed under valgrind"
+    awk '/^(summary|totals):/ { print $2; exit }' "$tmp/callgrind.out"
+}
+ipl="" base_ipl=""
 if command -v valgrind >/dev/null; then
-    f=$tmp/in1000000.txt
-    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$mean" <"$f" >/dev/null \
-        2>"$tmp/callgrind.err" || die "$mean failed under valgrind"
-    total=$(awk '/^(summary|totals):/ { print $2; exit }' "$tmp/callgrind.out")
+    total=$(instructions "$mean")
     ipl=$(calc 't / n' t="$total" n=1000000)
     echo "== instructions (callgrind, 1000000 lines)"
-    calc 'sprintf("  %d instructions, %.1f per line", t, i)' t="$total" i="$ipl"
+    calc 'sprintf("  mean: %d instructions, %.1f per line", t, i)' t="$total" i="$ipl"
+    if [ -n "$base" ]; then
+        total=$(instructions "$base")
+        base_ipl=$(calc 't / n' t="$total" n=1000000)
+        calc 'sprintf("  baseline: %d instructions, %.1f per line", t, i)' t="$total" i="$base_ipl"
+    fi
 else
     echo "== instructions: valgrind not found, not counted"
 fi
@@ -211,4 +260,19 @@ echo "(e) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", 
 if [ -n "$soft_ratio" ]; then
     echo "(f) reals in software: at most 1.5 x the time of the x87 build (got x$(calc 'sprintf("%.2f", r)' r="$soft_ratio")):" \
          "$(flag 'r <= 1.5' r="$soft_ratio")"
+fi
+if [ -n "$base" ]; then
+    echo "== against the baseline $base (this run; no more than 10% worse)"
+    echo "same output on both files: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
+    echo "(a) lines/s ratio to mawk: mean x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")," \
+         "baseline x$(calc 'sprintf("%.2f", s)' s="${base_speed[10000000]}"):" \
+         "$(flag 's >= 0.9 * b' s="${speed[10000000]}" b="${base_speed[10000000]}")"
+    echo "(b) pipe time to the reads alone: mean x$(calc 'sprintf("%.2f", r)' r="$pipe_ratio")," \
+         "baseline x$(calc 'sprintf("%.2f", r)' r="$base_pipe_ratio"):" \
+         "$(flag 'r <= 1.1 * b' r="$pipe_ratio" b="$base_pipe_ratio")"
+    if [ -n "$ipl" ]; then
+        echo "(c) instructions per line: mean $(calc 'sprintf("%.1f", i)' i="$ipl")," \
+             "baseline $(calc 'sprintf("%.1f", i)' i="$base_ipl"):" \
+             "$(flag 'i <= 1.1 * b' i="$ipl" b="$base_ipl")"
+    fi
 fi
