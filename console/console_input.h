@@ -37,7 +37,7 @@ inline void SkipLine(TConsoleStream& stream);
 // It stops before any other line (a negative number, a larger scale, a line
 // whose rest the end of the buffer cuts, the end of the input), leaving it
 // to ReadNumber and SkipLine.  It reads a block only where ReadNumber would
-// read it: a read that fails is left, with its code in IoStatus, to the
+// read it next, and sets no status: a read that fails is left to the
 // ReadNumber that must follow the run (see Refill).
 template <typename Take>
 inline void ReadLineRun(TConsoleStream& stream, Take&& take);
@@ -48,9 +48,9 @@ inline void ReadLineRun(TConsoleStream& stream, Take&& take);
 // finite sum of fewer than 2^31 of them can overflow.
 inline constexpr std::int32_t kUncheckedScaleLimit = 31;
 
-// Opens the input stream on standard input.  Returns false, with IoStatus
-// set, when there is none.
-bool OpenForInput(TConsoleStream& stream);
+// Opens the input stream on standard input.  Returns 0, or the code 104
+// when there is none.
+std::int32_t OpenForInput(TConsoleStream& stream);
 
 // Closes the input stream at the end of the run.  The handle stays open.
 void CloseInput(TConsoleStream& stream);
@@ -68,15 +68,16 @@ struct TokenScan {
 // ends the input and is never taken.
 inline bool IsBlank(unsigned char byte) { return byte <= 0x20; }
 
-// Reads the token that starts at `start` (a byte above 0x20).  It ends at
-// the first blank, or after its 64th byte; the bytes up to its end, and the
-// byte that ends it, must lie in the buffer.
+// Reads the token that starts at `start`, a byte above 0x20 (or the 0x1A
+// after the valid bytes, which makes an empty token).  It ends at the first
+// blank, or after its 64th byte; the bytes up to its end, and the byte that
+// ends it, must lie in the stream's Bytes, and so must start + 64.
 inline void ScanToken(const unsigned char* start, TokenScan& token) {
   ScanNumber(start, token.Number);
   const unsigned char* end = token.Number.Stop;
   while (!IsBlank(*end)) ++end;
   token.End = end;
-  if (end - start > kTokenCapacity) {
+  if (end > start + kTokenCapacity) {
     // The token is its first 64 bytes: they are read again from a copy with
     // a blank after them.
     unsigned char cut[kTokenCapacity + 1];
@@ -108,42 +109,46 @@ inline const unsigned char* FindLineEnd(const unsigned char* p) {
 // not open: Position 0, End the bytes delivered, and the 0x1A byte after
 // them.  The bytes kept before the buffer stay.  At the end of the input
 // (nothing delivered, or a broken pipe) the block is one 0x1A byte, which is
-// never taken, so the end stays.  When the read or the opening fails, its
-// code goes to IoStatus, the block is empty and false is returned: the step
-// in progress stops there as at the end of the input, and the next step
-// reads again.  A failure that the run of lines met ahead (FailedAhead) is
-// returned here, with no read.
-inline bool Refill(TConsoleStream& stream) {
+// never taken, so the end stays.  When the read or the opening fails, the
+// block is empty and false is returned: the step in progress stops there as
+// at the end of the input, with the failure's code in IoStatus, and the next
+// step reads again.  A refill made ahead, by the run of lines, keeps that
+// code in FailedAhead instead, and the next refill hands it to its step in
+// place of a read.
+inline bool Refill(TConsoleStream& stream, bool ahead = false) {
   unsigned char* const buffer = stream.Buffer();
   stream.Position = 0;
   stream.End = 0;
   buffer[0] = kEndOfInputByte;
-  if (stream.FailedAhead) {
-    stream.FailedAhead = false;
-    return false;
+  std::int32_t error = stream.FailedAhead;
+  stream.FailedAhead = 0;
+  if (error == 0 && stream.State != TStreamState::kInput) error = OpenForInput(stream);
+  if (error == 0) {
+    std::int32_t delivered = 0;
+    error = stream.Platform->Read(stream.Handle, stream.ReadsInLine, buffer, kStreamBufferSize,
+                                  &delivered);
+    if (error == 0 || error == platform::kErrorBrokenPipe) {
+      // Nothing delivered, or a broken pipe: the 0x1A byte already in place
+      // is the block.
+      if (error != 0 || delivered == 0) delivered = 1;
+      stream.End = delivered;
+      buffer[delivered] = kEndOfInputByte;
+      return true;
+    }
   }
-  if (stream.State != TStreamState::kInput && !OpenForInput(stream)) return false;
-  std::int32_t delivered = 0;
-  const std::int32_t error = stream.Platform->Read(stream.Handle, stream.ReadsInLine, buffer,
-                                                   kStreamBufferSize, &delivered);
-  if (error != 0 && error != platform::kErrorBrokenPipe) {
+  if (ahead) {
+    stream.FailedAhead = error;
+  } else {
     IoStatus = error;
-    return false;
   }
-  if (error != 0 || delivered == 0) {
-    // The 0x1A byte already in place is the block.
-    delivered = 1;
-  }
-  stream.End = delivered;
-  buffer[delivered] = kEndOfInputByte;
-  return true;
+  return false;
 }
 
 // Refills the buffer under the start of a token that its end cut short: the
-// bytes from `from` to End (at most 64, none of them a blank) are moved
+// bytes from `from` to End (fewer than 64, none of them a blank) are moved
 // right before the buffer, and Position stands on the first of them.
 // Returns false when the read failed: the token then ends where it stands.
-inline bool RefillKeeping(TConsoleStream& stream, std::int32_t from) {
+inline bool RefillKeeping(TConsoleStream& stream, std::int32_t from, bool ahead = false) {
   const std::int32_t kept = stream.End - from;
   unsigned char* const buffer = stream.Buffer();
   // The last 64 bytes, the kept ones at their end, move in one piece of that
@@ -154,7 +159,7 @@ inline bool RefillKeeping(TConsoleStream& stream, std::int32_t from) {
   unsigned char last[kTokenCapacity];
   __builtin_memcpy(last, buffer + stream.End - kTokenCapacity, sizeof last);
   __builtin_memcpy(buffer - kTokenCapacity, last, sizeof last);
-  const bool read = Refill(stream);
+  const bool read = Refill(stream, ahead);
   stream.Position = -kept;
   return read;
 }
@@ -172,28 +177,29 @@ inline bool SkipBlanks(TConsoleStream& stream) {
   }
 }
 
-// Makes the token at Position (a token byte) lie whole in the buffer,
-// refilling the buffer while its end cuts the token short.
-inline void KeepTokenWhole(TConsoleStream& stream) {
-  for (;;) {
+// Takes the token at Position (a token byte), refilling the buffer while
+// its end may have cut the token short.
+inline void TakeToken(TConsoleStream& stream, TokenScan& token) {
+  for (bool read_failed = false;;) {
     const unsigned char* const buffer = stream.Buffer();
     const unsigned char* const start = buffer + stream.Position;
-    const unsigned char* end = start;
-    while (!IsBlank(*end)) ++end;
+    ScanToken(start, token);
     // A token that runs up to the end of the valid bytes may go on in the
     // next block, unless it has its 64 bytes.
-    if (end != buffer + stream.End || end - start >= kTokenCapacity) return;
-    if (!RefillKeeping(stream, stream.Position)) return;
+    const bool whole = token.End != buffer + stream.End || token.End - start == kTokenCapacity;
+    if (whole || read_failed) {
+      stream.Position = static_cast<std::int32_t>(token.End - buffer);
+      return;
+    }
+    read_failed = !RefillKeeping(stream, stream.Position);
   }
 }
 
 inline Extended ReadNumber(TConsoleStream& stream) {
   stream.NoToken = !SkipBlanks(stream);
   if (stream.NoToken) return 0;
-  KeepTokenWhole(stream);
   TokenScan token;
-  ScanToken(stream.Buffer() + stream.Position, token);
-  stream.Position = static_cast<std::int32_t>(token.End - stream.Buffer());
+  TakeToken(stream, token);
   if (token.IsNumber()) return NumberValue(token.Number);
   IoStatus = kIoInvalidNumber;
   return token.Number.Digits;
@@ -213,16 +219,6 @@ inline void SkipLine(TConsoleStream& stream) {
   }
 }
 
-// The run of lines reads the next block when the blanks, or the start of a
-// token, run up to the end of the buffer, as ReadNumber would read it then,
-// behind the token's start.  A failed read belongs to the ReadNumber that
-// follows the run: it is left to it (FailedAhead).
-inline bool RefillAhead(TConsoleStream& stream, std::int32_t from) {
-  if (RefillKeeping(stream, from)) return true;
-  stream.FailedAhead = true;
-  return false;
-}
-
 template <typename Take>
 inline void ReadLineRun(TConsoleStream& stream, Take&& take) {
   const unsigned char* const buffer = stream.Buffer();
@@ -232,23 +228,19 @@ inline void ReadLineRun(TConsoleStream& stream, Take&& take) {
     // The blanks before a token are taken whatever follows them.
     if (IsBlank(*line)) {
       line = SkipBlanksFrom(line);
-      if (*line == kEndOfInputByte) {
-        if (line != end) break;  // the end of the input
-        if (!RefillAhead(stream, stream.End)) return;
-        line = buffer + stream.Position;
-        end = buffer + stream.End;
-        continue;
-      }
+      if (*line == kEndOfInputByte && line != end) break;  // the end of the input
     }
+    // At the end of the buffer the token is empty.
     TokenScan token;
     ScanToken(line, token);
     const unsigned char* const line_end = FindLineEnd(token.End);
     if (*line_end != '\n') {
-      // A token that runs up to the end of the buffer, at most 64 bytes
-      // (ScanToken cuts it there), is kept whole for the next block.  Any
-      // other line that does not end in the buffer is left to SkipLine.
-      if (token.End != end) break;
-      if (!RefillAhead(stream, static_cast<std::int32_t>(line - buffer))) return;
+      // Blanks, or a token of fewer than 64 bytes, that run up to the end of
+      // the buffer: the next block is read here, as ReadNumber would read it
+      // next, behind the token's start.  Any other line that does not end
+      // in the buffer is left to ReadNumber and SkipLine.
+      if (token.End != end || token.End - line == kTokenCapacity) break;
+      if (!RefillKeeping(stream, static_cast<std::int32_t>(line - buffer), true)) return;
       line = buffer + stream.Position;
       end = buffer + stream.End;
       continue;

@@ -51,15 +51,16 @@ struct TConsoleStream {
   // Input: the last ReadNumber met the end of the input, or a failed read,
   // before any byte of a token.
   bool NoToken = false;
-  // Input: a read failed in the entry loop's run of lines, ahead of the
-  // reading step that it belongs to; that step's refill takes the failure
-  // instead of reading.
-  bool FailedAhead = false;
+  // Input: the code of a read (or an opening) that failed in the entry
+  // loop's run of lines, ahead of the reading step that it belongs to, or 0;
+  // that step's refill takes the failure instead of reading.
+  std::int32_t FailedAhead = 0;
 
   // Room before the buffer for the start of a cut token, and after it for
-  // the 0x1A byte that follows the valid bytes.
+  // the 0x1A byte that follows the valid bytes and for the place 64 bytes
+  // past a token's start, where the scan cuts the token.
   static constexpr std::int32_t kCarry = kTokenCapacity;
-  unsigned char Bytes[kCarry + kStreamBufferSize + 1] = {};
+  unsigned char Bytes[kCarry + kStreamBufferSize + kTokenCapacity] = {};
 };
 
 extern TConsoleStream ConsoleInput;

@@ -148,6 +148,23 @@ TEST_F(LineRunTest, LeavesATokenOfMoreThan64BytesAtTheEndOfTheBlock) {
   EXPECT_EQ(IoStatus, 0);
 }
 
+TEST_F(LineRunTest, LeavesATokenOf64BytesAtTheEndOfTheBlockWithoutReading) {
+  // ReadNumber takes such a token as it is; the next block is SkipLine's to
+  // read, and the failure of that read its failure.
+  const std::string digits = std::string(1, '1') + std::string(63, '0');
+  std::string block = "1\n";
+  block += digits;
+  fake.reads = {{block}, {"", 5}, {"\n7\n"}};
+  EXPECT_EQ(RunOnce(stream), std::vector<ExtendedBits>{BitsOf(1.0L)});
+  EXPECT_EQ(fake.CountOf(Kind::kRead), 1);
+  EXPECT_EQ(BitsOf(ReadNumber(stream)), ValueOf(digits));
+  EXPECT_EQ(IoStatus, 0);
+  EXPECT_EQ(fake.CountOf(Kind::kRead), 1);
+  SkipLine(stream);
+  EXPECT_EQ(TakeIoStatus(), 5);
+  EXPECT_EQ(fake.CountOf(Kind::kRead), 2);
+}
+
 TEST_F(LineRunTest, LeavesATokenThatTheEndOfTheInputEnds) {
   fake.reads = {{"1\n12"}};
   EXPECT_EQ(RunOnce(stream), std::vector<ExtendedBits>{BitsOf(1.0L)});
@@ -161,6 +178,7 @@ TEST_F(LineRunTest, LeavesATokenThatTheEndOfTheInputEnds) {
 TEST_F(LineRunTest, AFailedReadInsideATokenEndsItForReadNumber) {
   fake.reads = {{"1\n12"}, {"", 5}, {"\n7\n"}};
   EXPECT_EQ(RunOnce(stream), std::vector<ExtendedBits>{BitsOf(1.0L)});
+  EXPECT_EQ(IoStatus, 0) << "the run sets no status";
   EXPECT_EQ(ReadNumber(stream), 12.0L);
   EXPECT_FALSE(stream.NoToken);
   EXPECT_EQ(TakeIoStatus(), 5);
@@ -250,7 +268,7 @@ Reading Finish(std::vector<Pass> passes, const FakePlatform& fake, const TConsol
 
 constexpr int kPassLimit = 5000;
 
-Reading ReadPlainly(const Reads& reads) {
+Reading ReadPassByPass(const Reads& reads) {
   FakePlatform fake;
   fake.reads = reads;
   TConsoleStream stream{fake};
@@ -345,28 +363,28 @@ Reads RandomBlocks(const std::string& input, std::mt19937& random) {
 TEST(LineRunAgreementTest, SameValuesStatusesPositionsAndReadsAsReadNumberAndSkipLine) {
   std::mt19937 random(20260611);
   int counted = 0;
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < 20000; ++n) {
     std::string input;
     const int lines = static_cast<int>(random() % 60);
     for (int i = 0; i < lines; ++i) input += RandomLine(random);
     const Reads reads = RandomBlocks(input, random);
-    const Reading plain = ReadPlainly(reads);
+    const Reading by_passes = ReadPassByPass(reads);
     const Reading with_runs = ReadWithRuns(reads, random);
     SCOPED_TRACE(::testing::PrintToString(input));
-    ASSERT_EQ(with_runs.passes.size(), plain.passes.size());
-    for (std::size_t i = 0; i < plain.passes.size(); ++i) {
-      const Pass& p = plain.passes[i];
+    ASSERT_EQ(with_runs.passes.size(), by_passes.passes.size());
+    for (std::size_t i = 0; i < by_passes.passes.size(); ++i) {
+      const Pass& p = by_passes.passes[i];
       const Pass& r = with_runs.passes[i];
       ASSERT_TRUE(p.value == r.value && p.status == r.status && p.overflow == r.overflow &&
                   p.no_token == r.no_token && p.counts == r.counts &&
                   (r.taken < 0 || r.taken == p.taken))
-          << "pass " << i << ": plain " << Describe(p) << ", with runs " << Describe(r);
+          << "pass " << i << ": pass by pass " << Describe(p) << ", with runs " << Describe(r);
       counted += p.counts ? 1 : 0;
     }
-    EXPECT_EQ(with_runs.reads, plain.reads);
-    EXPECT_EQ(with_runs.taken, plain.taken);
+    EXPECT_EQ(with_runs.reads, by_passes.reads);
+    EXPECT_EQ(with_runs.taken, by_passes.taken);
   }
-  EXPECT_GT(counted, 30000) << "the inputs should hold many numbers";
+  EXPECT_GT(counted, 200000) << "the inputs should hold many numbers";
 }
 
 }  // namespace
