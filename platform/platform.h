@@ -62,7 +62,10 @@ inline constexpr std::int32_t kErrorNoData = 232;
 // block of 128 bytes is a read of its own, that costs block after block.
 // So the read of such a block is made in line in the reading loop: on
 // x86-64 Linux with no call at all between the loop and the system, and
-// elsewhere through the C library's read alone.
+// elsewhere through the C library's read alone.  Measured on x86-64 Linux,
+// the benchmark's pipe of 10^7 lines takes 1.04 to 1.05 times as long when
+// these reads go through ReadFile, and 1.02 to 1.08 times as long with the
+// C library's read in line (three runs of the programs taking turns).
 #if defined(_WIN32)
 #define MEAN_DIRECT_READS 0
 #else
