@@ -2,13 +2,10 @@
 
 #include "core/failures.h"
 
-// Out of line and cold: the raise paths stay out of the code that checks.
-__attribute__((noinline, cold)) void RaiseOverflow(const void* site) { throw EOverflow(site); }
+// Out of line, in a unit of their own: the raise paths stay out of the code
+// that checks.
+void RaiseOverflow(const void* site) { throw EOverflow(site); }
 
-__attribute__((noinline, cold)) void RaiseIntOverflow(const void* site) {
-  throw EIntOverflow(site);
-}
+void RaiseIntOverflow(const void* site) { throw EIntOverflow(site); }
 
-__attribute__((noinline, cold)) void RaiseInOutError(std::int32_t code, const void* site) {
-  throw EInOutError(code, site);
-}
+void RaiseInOutError(std::int32_t code, const void* site) { throw EInOutError(code, site); }
