@@ -6,6 +6,7 @@
 // digit), then M scaled by 10^(exponent - fraction digits), then the sign.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,26 +51,13 @@ inline constexpr std::int64_t kExactDigits = 19;
 // the digits beyond it are read without changing it, so nothing overflows.
 inline constexpr std::int64_t kExponentCap = 1'000'000'000;
 
-inline constexpr std::uint64_t kPowersOfTen[kExactDigits + 1] = {1,
-                                                                 10,
-                                                                 100,
-                                                                 1000,
-                                                                 10000,
-                                                                 100000,
-                                                                 1000000,
-                                                                 10000000,
-                                                                 100000000,
-                                                                 1000000000,
-                                                                 10000000000,
-                                                                 100000000000,
-                                                                 1000000000000,
-                                                                 10000000000000,
-                                                                 100000000000000,
-                                                                 1000000000000000,
-                                                                 10000000000000000,
-                                                                 100000000000000000,
-                                                                 1000000000000000000,
-                                                                 10000000000000000000u};
+// 10^0 to 10^19, the powers below 2^64.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kExactDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
 
 // A byte less '0', as an unsigned 64-bit number: the digits come to 0 to
 // 9, every other byte to a number above 9 that tells which byte it was.
