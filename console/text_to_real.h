@@ -80,8 +80,9 @@ inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
 }
 
 // M of the whole digits, and after the point the fraction digits, step by
-// step; for more than 20 digits.  Raises EOverflow when M passes the
-// Extended range (in a text longer than a token).
+// step, for the digits that DigitsValue does not take itself (more than 19).
+// Raises EOverflow when M passes the Extended range (in a text longer than
+// a token).
 Extended RoundedDigits(const unsigned char* whole, std::ptrdiff_t whole_digits,
                        std::ptrdiff_t fraction_digits);
 
