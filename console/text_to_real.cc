@@ -1,7 +1,6 @@
 #include "console/text_to_real.h"
 
 #include <initializer_list>
-#include <string>
 #include <utility>
 
 namespace number_scan {
@@ -30,9 +29,7 @@ Extended RoundedDigits(const unsigned char* whole, std::ptrdiff_t whole_digits,
 }  // namespace number_scan
 
 std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) {
-  // The text with a 0 byte after it, which the syntax does not take.
-  std::string ended(text, static_cast<std::size_t>(length));
-  const auto* const first = reinterpret_cast<const unsigned char*>(ended.c_str());
+  const auto* const first = reinterpret_cast<const unsigned char*>(text);
   NumberScan scan;
   ScanNumber(first, scan);
   if (scan.NumberEnd != first + length) {

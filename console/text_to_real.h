@@ -38,7 +38,9 @@ inline Extended NumberValue(const NumberScan& scan);
 // text is a valid number, else the 1-based position of the first character
 // that does not fit the syntax (a text that ends too early: its length plus
 // one); *value is then M as far as the digits before that character built
-// it.  Raises EOverflow when the value lies beyond the Extended range.
+// it.  Raises EOverflow when the value lies beyond the Extended range.  The
+// byte after the text must be one that the syntax does not take, such as
+// the 0 byte after a C string, so that the scan stops at the text's end.
 std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value);
 
 namespace number_scan {
