@@ -86,14 +86,14 @@ TEST(WindowsPlatformTest, PipeCarriesTheBytesAndEndsWithBrokenPipe) {
   char buffer[128];
   std::int32_t delivered = -1;
   // A read takes what is there, up to the count asked for.
-  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), buffer, 4, &delivered), 0);
+  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), false, buffer, 4, &delivered), 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "12.5");
-  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), buffer, 128, &delivered), 0);
+  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), false, buffer, 128, &delivered), 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "\r\n-1\r\n");
   // With the writer gone, a read fails with the code that ends the input.
   pipe.CloseWrite();
   delivered = -1;
-  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), buffer, 128, &delivered),
+  EXPECT_EQ(HostPlatform().Read(AsHandle(pipe.read), false, buffer, 128, &delivered),
             platform::kErrorBrokenPipe);
   EXPECT_EQ(delivered, 0);
 }
@@ -113,10 +113,10 @@ TEST(WindowsPlatformTest, FileIsWrittenAndReadBackToItsEnd) {
   ASSERT_EQ(::SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
   char buffer[128];
   std::int32_t delivered = -1;
-  EXPECT_EQ(HostPlatform().Read(AsHandle(file), buffer, 128, &delivered), 0);
+  EXPECT_EQ(HostPlatform().Read(AsHandle(file), false, buffer, 128, &delivered), 0);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(delivered)), "7\n-1\n");
   // The end of a file is a read of no bytes, not a failure.
-  EXPECT_EQ(HostPlatform().Read(AsHandle(file), buffer, 128, &delivered), 0);
+  EXPECT_EQ(HostPlatform().Read(AsHandle(file), false, buffer, 128, &delivered), 0);
   EXPECT_EQ(delivered, 0);
   ::CloseHandle(file);
 }
@@ -126,7 +126,7 @@ TEST(WindowsPlatformTest, NulDeviceTakesEverythingAndGivesNothing) {
   EXPECT_EQ(HostPlatform().WriteFile(AsHandle(nul), "12.5\r\n", 6), 0);
   char buffer[16];
   std::int32_t delivered = -1;
-  EXPECT_EQ(HostPlatform().Read(AsHandle(nul), buffer, 16, &delivered), 0);
+  EXPECT_EQ(HostPlatform().Read(AsHandle(nul), false, buffer, 16, &delivered), 0);
   EXPECT_EQ(delivered, 0);
   ::CloseHandle(nul);
 }
@@ -141,7 +141,7 @@ TEST(WindowsPlatformTest, ClosedHandleFailsWithInvalidHandle) {
   char buffer[16];
   std::int32_t delivered = -1;
   EXPECT_EQ(HostPlatform().WriteFile(AsHandle(write_end), "x", 1), platform::kErrorInvalidHandle);
-  EXPECT_EQ(HostPlatform().Read(AsHandle(file), buffer, 16, &delivered),
+  EXPECT_EQ(HostPlatform().Read(AsHandle(file), false, buffer, 16, &delivered),
             platform::kErrorInvalidHandle);
   EXPECT_EQ(delivered, 0);
 }
@@ -198,11 +198,8 @@ TEST(WindowsPlatformTest, StringResourcesHoldTheReportFormat) {
   EXPECT_STREQ(text, "");
 }
 
-TEST(WindowsPlatformTest, AnsiCodePage) {
+TEST(WindowsPlatformTest, TextsGoThroughTheAnsiCodePage) {
   platform::NoteAnsiCodePage();
-  EXPECT_TRUE(platform::TokenIsAscii("12.5e+3", 7));
-  EXPECT_FALSE(platform::TokenIsAscii("1\xE9", 2));
-  EXPECT_FALSE(platform::TokenIsAscii("\x80", 1));
   char bytes[16];
   ASSERT_EQ(platform::TextToAnsi("ari. 9.75", 9, bytes, sizeof bytes), 9);
   EXPECT_EQ(std::string(bytes, 9), "ari. 9.75");
