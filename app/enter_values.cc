@@ -22,7 +22,7 @@ struct Totals {
 // The run of lines that need no check (ReadLineRun), added up.  The totals
 // come and go by value, so that no register holds their addresses.  Kept
 // out of the entry loop, whose many values would crowd the run's registers:
-// 1.5 instructions a line fewer on the benchmark's file of 10^6 lines
+// 0.5 instructions a line fewer on the benchmark's file of 10^6 lines
 // (callgrind) than inlined.
 __attribute__((noinline)) Totals TakeLineRun(Totals totals) {
   double sum = totals.Sum;

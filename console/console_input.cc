@@ -17,7 +17,5 @@ void CloseInput(TConsoleStream& stream) {
   // A later step opens the stream again and reads a new block.
   stream.State = TStreamState::kClosed;
   stream.FailedAhead = 0;
-  stream.Position = 0;
-  stream.End = 0;
-  stream.Buffer()[0] = kEndOfInputByte;
+  stream.EmptyBuffer();
 }

@@ -117,9 +117,7 @@ inline const unsigned char* FindLineEnd(const unsigned char* p) {
 // place of a read.
 inline bool Refill(TConsoleStream& stream, bool ahead = false) {
   unsigned char* const buffer = stream.Buffer();
-  stream.Position = 0;
-  stream.End = 0;
-  buffer[0] = kEndOfInputByte;
+  stream.EmptyBuffer();
   std::int32_t error = stream.FailedAhead;
   stream.FailedAhead = 0;
   if (error == 0 && stream.State != TStreamState::kInput) error = OpenForInput(stream);

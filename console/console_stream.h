@@ -28,8 +28,14 @@ enum class TStreamState { kClosed, kInput, kOutput };
 //   read behind it, so Position is negative while it lies there.  So a token,
 //   when it is read, lies whole in Bytes, followed by a byte that ends it.
 struct TConsoleStream {
-  explicit TConsoleStream(platform::Platform& host) : Platform(&host) {
-    Bytes[kCarry] = kEndOfInputByte;
+  explicit TConsoleStream(platform::Platform& host) : Platform(&host) { EmptyBuffer(); }
+
+  // Input: no valid byte; the 0x1A byte that follows the valid bytes stands
+  // first.
+  void EmptyBuffer() {
+    Position = 0;
+    End = 0;
+    Buffer()[0] = kEndOfInputByte;
   }
 
   // The 128-byte buffer.

@@ -103,7 +103,8 @@ Extended ScaleByPowerOfTenInSteps(Extended value, std::int32_t exponent);
 // to -31 (a single division by a power from the first table), are made
 // here, in line: the division in line takes 15 instructions a line off the
 // benchmark's file of 10^6 lines (callgrind), where most numbers have a
-// fraction.
+// fraction, and returning at once for 0 rather than dividing by 1 another
+// 1.1.
 inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
   if (exponent == 0) return value;
   const std::uint32_t down = 0u - static_cast<std::uint32_t>(exponent);

@@ -16,29 +16,6 @@
 #include <stdexcept>
 #include <thread>
 
-void PrintTo(OutputKind kind, std::ostream* os) {
-  switch (kind) {
-    case OutputKind::kPipe:
-      *os << "pipe";
-      return;
-    case OutputKind::kFile:
-      *os << "file";
-      return;
-    case OutputKind::kDevNull:
-      *os << "devnull";
-      return;
-    case OutputKind::kDevFull:
-      *os << "devfull";
-      return;
-    case OutputKind::kClosed:
-      *os << "closed";
-      return;
-    case OutputKind::kGonePipe:
-      *os << "gonepipe";
-      return;
-  }
-}
-
 int FakePlatform::CountOf(Request::Kind kind) const {
   int n = 0;
   for (const Request& r : requests) n += r.kind == kind ? 1 : 0;
@@ -107,6 +84,29 @@ std::int32_t FakePlatform::WriteFile(platform::Handle, const void* bytes, std::i
 
 // Starting the built programs as processes: POSIX systems only.
 #if !defined(_WIN32)
+
+void PrintTo(OutputKind kind, std::ostream* os) {
+  switch (kind) {
+    case OutputKind::kPipe:
+      *os << "pipe";
+      return;
+    case OutputKind::kFile:
+      *os << "file";
+      return;
+    case OutputKind::kDevNull:
+      *os << "devnull";
+      return;
+    case OutputKind::kDevFull:
+      *os << "devfull";
+      return;
+    case OutputKind::kClosed:
+      *os << "closed";
+      return;
+    case OutputKind::kGonePipe:
+      *os << "gonepipe";
+      return;
+  }
+}
 
 namespace {
 
