@@ -35,11 +35,16 @@ die() { echo "bench: $*" >&2; exit 1; }
 command -v mawk >/dev/null || die "mawk not found"
 [ -x /usr/bin/time ] || die "/usr/bin/time not found"
 
-if [ -z "${MEAN:-}" ] && [ ! -x "$mean" ]; then
-    echo "== building $mean"
-    (cd "$root" && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j) \
-        || die "build failed"
-fi
+# Brings a build of this tree up to date (configuring it in Release mode the
+# first time), so that a run never times a program older than the sources.
+build_tree() {
+    local dir=$1
+    shift
+    echo "== bringing $dir/mean up to date"
+    (cd "$root" && { [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"; } &&
+        cmake --build "$dir" -j --target mean) >/dev/null || die "the build in $dir failed"
+}
+[ -n "${MEAN:-}" ] || build_tree build
 [ -x "$mean" ] || command -v "$mean" >/dev/null || die "$mean is not executable"
 [ -z "$base" ] || [ -x "$base" ] || die "baseline $base is not executable (build it first)"
 
@@ -160,11 +165,7 @@ soft_ratio=""
 case "$(uname -m)" in
 x86_64 | i?86)
     soft=${MEAN_SOFT:-$root/build-soft/mean}
-    if [ -z "${MEAN_SOFT:-}" ] && [ ! -x "$soft" ]; then
-        echo "== building $soft"
-        (cd "$root" && cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release -DMEAN_SOFT_EXTENDED=ON &&
-            cmake --build build-soft -j --target mean) || die "the software-reals build failed"
-    fi
+    [ -n "${MEAN_SOFT:-}" ] || build_tree build-soft -DMEAN_SOFT_EXTENDED=ON
     run_soft() { "$soft" <"$1" >/dev/null || die "$soft exited with status $? on $1"; }
     f=$tmp/in10000000.txt
     tx="" ts=""
