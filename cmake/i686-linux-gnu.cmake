@@ -9,17 +9,9 @@
 #   cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake
 #   cmake --build build-i686 -j2
 #   ctest --test-dir build-i686 -LE long
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(MEAN_LINUX_TRIPLE i686-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-common.cmake)
 
 # ctest and the tests start the programs through this command.  Set
 # MEAN_I686_EMULATOR to an empty string where the kernel runs 32-bit code,

@@ -162,23 +162,22 @@ void Drain(Case& c) {
   }
 }
 
+// Reads the rest of a pipe whose writing ends are all closed, and closes
+// it.
+void ReadToEnd(HANDLE pipe, std::string& to) {
+  char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) to.append(chunk, got);
+  ::CloseHandle(pipe);
+}
+
 void Finish(Case& c, DWORD status) {
   Drain(c);
   if (c.out_read != nullptr) {
-    char chunk[4096];
-    DWORD got = 0;
-    while (::ReadFile(c.out_read, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-      c.out.append(chunk, got);
-    }
-    ::CloseHandle(c.out_read);
+    ReadToEnd(c.out_read, c.out);
     WriteFileBytes(PathOf(c, L".out"), c.out);
   }
-  char chunk[4096];
-  DWORD got = 0;
-  while (::ReadFile(c.err_read, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    c.err.append(chunk, got);
-  }
-  ::CloseHandle(c.err_read);
+  ReadToEnd(c.err_read, c.err);
   WriteFileBytes(PathOf(c, L".err"), c.err);
   WriteFileBytes(PathOf(c, L".status"), std::to_string(status));
   ::CloseHandle(c.process);

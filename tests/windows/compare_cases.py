@@ -29,6 +29,8 @@ import sys
 import tempfile
 import time
 
+from run_cases import print_case
+
 # The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
 # midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
 # that midpoint, whose store rounds to even, 2^53; with a 53-bit significand
@@ -233,14 +235,10 @@ def main(argv):
                     problems.append("the report does not name %s: %r" % (module.decode(), err))
                 if status != want_status:
                     problems.append("exit status %d, expected %d" % (status, want_status))
-            if problems:
-                failed += 1
-                print("FAIL %s" % name)
-                for p in problems:
-                    print("     %s" % p)
-            else:
+            if print_case(name, problems):
                 passed += 1
-                print("ok   %s" % name)
+            else:
+                failed += 1
         if failed:
             print("case_runner.exe said:\n" + runner_log)
         print("%d passed, %d failed" % (passed, failed))

@@ -31,6 +31,18 @@ PROMPT = b"ZADEJTE CISLA A UKONCETE ZAPORNYM\r\n"
 REPORT = re.compile(rb"\AException (\S+) in module (.+) at ([0-9A-F]{8})\.\r\n(.*)\r\n\r\n\Z", re.S)
 
 
+def print_case(name, problems, note=""):
+    """Prints a case's line, and under a failed case each of its problems.
+    Returns whether the case passed."""
+    if problems:
+        print("FAIL %s" % name)
+        for p in problems:
+            print("     %s" % p)
+        return False
+    print("ok   %s%s" % (name, note))
+    return True
+
+
 def result_line(field, count):
     return b"ari. prumer je " + field + b" z " + count + b" hodnot\r\n"
 
@@ -370,14 +382,10 @@ def main(argv):
             problems = case()
         except subprocess.TimeoutExpired as e:
             problems = ["no end within %g s: %s" % (TIMEOUT, e)]
-        if problems:
-            failed += 1
-            print("FAIL %s" % name)
-            for p in problems:
-                print("     %s" % p)
-        else:
+        if print_case(name, problems, " (%.1f s)" % (time.monotonic() - started)):
             passed += 1
-            print("ok   %s (%.1f s)" % (name, time.monotonic() - started))
+        else:
+            failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
