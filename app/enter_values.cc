@@ -53,14 +53,16 @@ void EnterValues(double& mean, std::int32_t& count) {
       sum = totals.Sum;
       count = totals.Count;
     }
-    const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
-    if (ConsoleInput.NoToken) {
-      // The input has ended, or a read failed, before any number: nothing
-      // more can come, so the entry ends here.  A failed read surfaces now.
-      CheckIo(MEAN_RAISE_SITE());
-      break;
-    }
+    // A read that fails ends the run, wherever in the line it falls: what
+    // it cut short is not what the input holds.
+    const Extended number = ReadNumber(ConsoleInput);
+    CheckRead(MEAN_RAISE_SITE());
+    // The input has ended before any number: nothing more can come.
+    if (ConsoleInput.NoToken) break;
+    const double value = StoreDouble(number, MEAN_RAISE_SITE());
     SkipLine(ConsoleInput);
+    CheckRead(MEAN_RAISE_SITE());
+    // 0, or 106 for a token that is no number: that line is dropped.
     const std::int32_t status = TakeIoStatus();
     if (status == 0 && value >= 0) {
       sum = StoreDoubleSum(sum, value, MEAN_RAISE_SITE());

@@ -18,7 +18,9 @@
 
 // Skips blank bytes (0x00 to 0x20, line ends included) and reads one token
 // of up to 64 bytes as a number.  An invalid token sets IoStatus to 106; a
-// failed read or opening leaves its code there.  At the end of the input it
+// failed read or opening leaves its code there, and a token that it cuts
+// short is not converted (its code stays, and no 106 covers it).  At the
+// end of the input, or at a failed read before any byte of a token, it
 // returns +0 and sets the stream's NoToken.  Raises EOverflow for a number
 // beyond the Extended range.
 inline Extended ReadNumber(TConsoleStream& stream);
@@ -52,7 +54,9 @@ inline constexpr std::int32_t kUncheckedScaleLimit = 31;
 // when there is none.
 std::int32_t OpenForInput(TConsoleStream& stream);
 
-// Closes the input stream at the end of the run.  The handle stays open.
+// Closes the input stream at the end of the run.  The handle stays open; a
+// handle that was read ahead has its position put back, and a failure to do
+// so leaves its code in IoStatus.
 void CloseInput(TConsoleStream& stream);
 
 // A token as the stream takes it: at most its first 64 bytes, read as a
@@ -176,8 +180,9 @@ inline bool SkipBlanks(TConsoleStream& stream) {
 }
 
 // Takes the token at Position (a token byte), refilling the buffer while
-// its end may have cut the token short.
-inline void TakeToken(TConsoleStream& stream, TokenScan& token) {
+// its end may have cut the token short.  Returns false when a read failed
+// under the token: it then ends where the valid bytes ended.
+inline bool TakeToken(TConsoleStream& stream, TokenScan& token) {
   for (bool read_failed = false;;) {
     const unsigned char* const buffer = stream.Buffer();
     const unsigned char* const start = buffer + stream.Position;
@@ -187,7 +192,7 @@ inline void TakeToken(TConsoleStream& stream, TokenScan& token) {
     const bool whole = token.End != buffer + stream.End || token.End - start == kTokenCapacity;
     if (whole || read_failed) {
       stream.Position = static_cast<std::int32_t>(token.End - buffer);
-      return;
+      return !read_failed;
     }
     read_failed = !RefillKeeping(stream, stream.Position);
   }
@@ -197,7 +202,7 @@ inline Extended ReadNumber(TConsoleStream& stream) {
   stream.NoToken = !SkipBlanks(stream);
   if (stream.NoToken) return 0;
   TokenScan token;
-  TakeToken(stream, token);
+  if (!TakeToken(stream, token)) return token.Number.Digits;
   if (token.IsNumber()) return NumberValue(token.Number);
   IoStatus = kIoInvalidNumber;
   return token.Number.Digits;

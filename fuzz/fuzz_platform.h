@@ -30,6 +30,7 @@ class FuzzPlatform final : public platform::Platform {
 
   int reads = 0;
   int writes = 0;
+  int failed_reads = 0;  // failed with a code other than a broken pipe
   int failed_writes = 0;
   std::string written;
 
@@ -49,7 +50,9 @@ class FuzzPlatform final : public platform::Platform {
     }
     *delivered = 0;
     for (const auto& [at, code] : failing_reads) {
-      if (at == index) return code;
+      if (at != index) continue;
+      if (code != platform::kErrorBrokenPipe) ++failed_reads;
+      return code;
     }
     std::int32_t size =
         read_sizes.empty() ? 128 : read_sizes[static_cast<std::size_t>(index) % read_sizes.size()];

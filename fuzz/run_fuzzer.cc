@@ -2,8 +2,8 @@
 // arbitrary read sizes (1 to 128 bytes), with arbitrary read and write
 // failures injected.  Without failures, the standard output, the exit status
 // and the report do not depend on how the input was split.  With failures,
-// every run still ends, and a run whose output could not be written never
-// ends as a success.
+// every run still ends, and a run whose output could not be written, or
+// whose input could not be read, never ends as a success.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -133,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RunOutcome failed = Run(failing);
   if (failing.failed_writes > 0 && failed.status == 0) {
     Finding("a failed write ended as a success",
+            "input: " + Escaped(input) + "\n" + Describe(failed));
+  }
+  if (failing.failed_reads > 0 && failed.status == 0) {
+    Finding("a failed read ended as a success",
             "input: " + Escaped(input) + "\n" + Describe(failed));
   }
   if (failed.status == 0 && failed.failure != "") {

@@ -199,7 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         IoFailureCase{"GoneReader", "12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe, "",
                       "232"},
         IoFailureCase{"ConnectionResetAtThePause", "1\n-1\n", InputKind::kResetSocket,
-                      OutputKind::kPipe, Prompt() + ResultLine("    1.00", "1"), "64"}),
+                      OutputKind::kPipe, Prompt() + ResultLine("    1.00", "1"), "64"},
+        // Reset inside a line: the line it cuts does not count, and neither
+        // does any line before it; the run ends there.
+        IoFailureCase{"ConnectionResetInANumber", "5\n12", InputKind::kResetSocket,
+                      OutputKind::kPipe, Prompt(), "64"},
+        IoFailureCase{"ConnectionResetInTheRestOfALine", "5\n7 abc", InputKind::kResetSocket,
+                      OutputKind::kPipe, Prompt(), "64"}),
     [](const ::testing::TestParamInfo<IoFailureCase>& param_info) {
       return param_info.param.name;
     });
