@@ -18,4 +18,9 @@ void CloseInput(TConsoleStream& stream) {
   stream.State = TStreamState::kClosed;
   stream.FailedAhead = 0;
   stream.EmptyBuffer();
+  // A handle read ahead must be left where the stream's reads leave it:
+  // when that fails, the run has failed.
+  if (const std::int32_t error = stream.Platform->FinishReading(stream.Handle); error != 0) {
+    IoStatus = error;
+  }
 }

@@ -131,6 +131,10 @@ class Platform {
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;
   virtual void CloseHandle(Handle handle) = 0;
+  // The input stream is done with the handle, at the end of the run: a
+  // handle that the backend read ahead gets its position put back where the
+  // stream's own reads leave it.  Returns 0 or a system error code.
+  virtual std::int32_t FinishReading(Handle) { return 0; }
   // Reads up to `count` bytes.  Returns 0 and the number delivered in
   // `*delivered` (0 at the end of the input), or a system error code.
   virtual std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,

@@ -8,9 +8,11 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -175,6 +177,24 @@ void ExecInChild(const std::vector<std::string>& command) {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+bool WaitUntilAsleep(pid_t pid) {
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  // Asleep in three looks in a row, 20 ms apart: not a passing wait of the
+  // emulator's own.
+  int asleep = 0;
+  for (int look = 0; look < 1000 && asleep < 3; ++look) {
+    std::ifstream stat(stat_path);
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t name_end = line.rfind(") ");
+    if (name_end == std::string::npos) return false;
+    asleep = line[name_end + 2] == 'S' ? asleep + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return asleep == 3;
 }
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,

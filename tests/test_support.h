@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <deque>
@@ -106,6 +107,10 @@ std::string StraceCannotTraceBecause(const std::string& strace, bool all_calls_o
 // descriptor and replaces the child with the command (a path, or a name
 // looked up in PATH); exits with status 127 when it cannot start.
 [[noreturn]] void ExecInChild(const std::vector<std::string>& command);
+
+// Waits until the process sleeps in a system call (a read or a write that
+// must wait), for at most 20 seconds; false when it never does or has gone.
+bool WaitUntilAsleep(pid_t pid);
 
 // Made in the forked child just before it starts the program: limits,
 // namespaces and the like.
