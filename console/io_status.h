@@ -30,11 +30,3 @@ inline std::int32_t TakeIoStatus() {
 inline void CheckIo(const void* site) {
   if (IoStatus != 0) RaiseInOutError(TakeIoStatus(), site);
 }
-
-// The entry loop's check after each read: the code of a failed read (or of
-// an input that cannot be opened) is raised as CheckIo raises it, wherever
-// in a line the read failed; an invalid number's 106 stays, for the loop to
-// take and drop.
-inline void CheckRead(const void* site) {
-  if (IoStatus != 0 && IoStatus != kIoInvalidNumber) RaiseInOutError(TakeIoStatus(), site);
-}

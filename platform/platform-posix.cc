@@ -96,7 +96,7 @@ class ReadAhead {
       if (error != 0) {
         // What the small read itself gives at the same place: its data, or
         // its failure.
-        const std::int32_t result = ReadDirect(STDIN_FILENO, buffer, count, delivered);
+        const std::int32_t result = ReadDescriptor(STDIN_FILENO, buffer, count, delivered);
         given_ += *delivered;
         return result;
       }
@@ -246,8 +246,9 @@ class PosixPlatform final : public Platform {
   }
 
   // Standard input that is not read ahead here (no regular file, or one that
-  // standard output or error writes to) is read in line.
-  bool ReadsInLine(Handle handle) override {
+  // standard output or error writes to) is a descriptor the reader reads
+  // itself.
+  bool ReadsDescriptor(Handle handle) override {
     return handle == STDIN_FILENO && !input_read_ahead.Applies();
   }
 
@@ -257,7 +258,7 @@ class PosixPlatform final : public Platform {
     if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
       return input_read_ahead.Read(buffer, count, delivered);
     }
-    return ReadDirect(fd, buffer, count, delivered);
+    return ReadDescriptor(fd, buffer, count, delivered);
   }
 
   std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {

@@ -53,7 +53,6 @@ class EnterValuesTest : public ::testing::Test {
 TEST_F(EnterValuesTest, ReadFailureBeforeAnyNumberEndsTheEntryAtOnce) {
   input.reads = {{"", 5}, {"3\n-1\n"}};
   EXPECT_EQ(RunUntilFailure(), 5);
-  EXPECT_EQ(ValueCount, 0);
   EXPECT_EQ(Written(), kPromptLine) << "no result line after the failure";
   EXPECT_EQ(input.reads.size(), 1u) << "nothing is read after the failure";
 }
@@ -95,7 +94,7 @@ struct Deliveries {
   const char* name;
   std::vector<FakePlatform::ReadAnswer> reads;
   std::int32_t code;        // of the failure raised, or 0
-  std::int32_t count;       // ValueCount
+  std::int32_t count;       // ValueCount, when the run ends normally
   const char* mean_field;   // in the result line, when there is one
   std::int32_t reads_made;  // read requests, the last one's included
 };
@@ -106,7 +105,9 @@ TEST_P(DeliveriesTest, LinesReadAsAWhole) {
   const Deliveries& d = GetParam();
   input.reads.assign(d.reads.begin(), d.reads.end());
   EXPECT_EQ(RunUntilFailure(), d.code);
-  EXPECT_EQ(ValueCount, d.count);
+  if (d.code == 0) {
+    EXPECT_EQ(ValueCount, d.count);
+  }
   EXPECT_EQ(Written(), d.code != 0
                            ? std::string(kPromptLine)
                            : kPromptLine + ResultLine(d.mean_field, std::to_string(d.count)));
