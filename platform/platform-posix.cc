@@ -293,41 +293,42 @@ Platform& HostPlatform() {
   return system;
 }
 
+namespace {
+
+// Every error number with a code of its own.
+struct HostError {
+  int Number;
+  std::int32_t Code;
+};
+constexpr HostError kHostErrors[] = {
+    {ENOENT, kErrorFileNotFound},
+    {ENOTDIR, kErrorPathNotFound},
+    {EMFILE, kErrorTooManyOpenFiles},
+    {ENFILE, kErrorTooManyOpenFiles},
+    {EACCES, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied},
+    {EROFS, kErrorAccessDenied},
+    {EBADF, kErrorInvalidHandle},
+    {ENOMEM, kErrorNotEnoughMemory},
+    {EISDIR, kErrorInvalidFunction},
+    {EINVAL, kErrorInvalidParameter},
+    {ENOSPC, kErrorDiskFull},
+    {EDQUOT, kErrorDiskFull},
+    {EFBIG, kErrorFileTooLarge},
+    {ECONNRESET, kErrorNetworkNameGone},
+    {EIO, kErrorIoDevice},
+};
+
+}  // namespace
+
 std::int32_t SystemErrorCode(int host_error, bool writing) {
-  switch (host_error) {
-    case ENOENT:
-      return kErrorFileNotFound;
-    case ENOTDIR:
-      return 3;  // path not found
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kErrorAccessDenied;
-    case EBADF:
-      return kErrorInvalidHandle;
-    case ENOMEM:
-      return 8;  // not enough memory
-    case EISDIR:
-      return 1;  // invalid function
-    case EINVAL:
-      return 87;  // invalid parameter
-    case ENOSPC:
-    case EDQUOT:
-      return kErrorDiskFull;
-    case EFBIG:
-      return 223;  // file too large
-    case EPIPE:
-      return writing ? kErrorNoData : kErrorBrokenPipe;
-    case ECONNRESET:
-      return 64;  // network name no longer available
-    case EIO:
-      return 1117;  // I/O device error
-    default:
-      return 31;  // a device attached to the system is not functioning
+  // A broken pipe: the reader has gone from a write; a read has come to the
+  // end of the input.
+  if (host_error == EPIPE) return writing ? kErrorNoData : kErrorBrokenPipe;
+  for (const HostError& e : kHostErrors) {
+    if (e.Number == host_error) return e.Code;
   }
+  return kErrorDeviceNotFunctioning;
 }
 
 // A reader that has gone and a file grown to its size limit are failed

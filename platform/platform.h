@@ -50,14 +50,23 @@ enum class FileType {
   kPipe,     // a pipe or a socket
 };
 
-// System error codes that the console streams and the report rely on.
+// The system error codes that the program names: those the console
+// streams, the failure messages and the POSIX backend's table use.
+inline constexpr std::int32_t kErrorInvalidFunction = 1;
 inline constexpr std::int32_t kErrorFileNotFound = 2;
+inline constexpr std::int32_t kErrorPathNotFound = 3;
 inline constexpr std::int32_t kErrorTooManyOpenFiles = 4;
 inline constexpr std::int32_t kErrorAccessDenied = 5;
 inline constexpr std::int32_t kErrorInvalidHandle = 6;
+inline constexpr std::int32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::int32_t kErrorDeviceNotFunctioning = 31;
+inline constexpr std::int32_t kErrorNetworkNameGone = 64;
+inline constexpr std::int32_t kErrorInvalidParameter = 87;
 inline constexpr std::int32_t kErrorBrokenPipe = 109;
 inline constexpr std::int32_t kErrorDiskFull = 112;
-inline constexpr std::int32_t kErrorNoData = 232;
+inline constexpr std::int32_t kErrorFileTooLarge = 223;
+inline constexpr std::int32_t kErrorNoData = 232;  // the pipe is being closed
+inline constexpr std::int32_t kErrorIoDevice = 1117;
 
 // The services the console streams use.  The streams hold a reference to one
 // of these, so that tests can put a recording fake in place of the system.

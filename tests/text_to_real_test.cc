@@ -194,7 +194,7 @@ TEST(TextToRealTest, LongFractionScalesTheRoundedDigits) {
   EXPECT_EQ(r.error, 0);
   // 10^-64: divided by small[0] = 1, then by medium[2] = 10^64.
   Extended expected = StepByStepDigits(digits);
-  expected = expected / MediumPowerOfTen(2);
+  expected = expected / power_of_ten::kMediumPowers[2];
   EXPECT_TRUE(SameBits(expected, r.value));
 }
 
