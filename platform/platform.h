@@ -30,6 +30,14 @@ using Handle = std::intptr_t;
 #define MEAN_STRING_RESOURCES 0
 #endif
 
+// Whether the system's command lines name an option after a slash: on
+// Windows `/?` asks a console tool for its usage text.
+#if defined(_WIN32)
+#define MEAN_SLASH_OPTIONS 1
+#else
+#define MEAN_SLASH_OPTIONS 0
+#endif
+
 // Room for a module's file name (the part of its path after the last
 // separator, however long the path), its terminating zero included: 260
 // characters, which on Windows are held as UTF-8 (up to 3 bytes each).
