@@ -37,7 +37,7 @@ void EnterValues(double& mean, std::int32_t& count) {
     // A token that is no number drops its line.
     if (line.Kind == TLineKind::kNotNumber) continue;
     if (value < 0) break;
-    sum = StoreDoubleSum(sum, value, MEAN_RAISE_SITE());
+    sum = StoreSum(sum, value, MEAN_RAISE_SITE());
     if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
     ++values;
   }

@@ -50,10 +50,13 @@ TRead TakeBlanks(TConsoleStream& stream) {
   }
 }
 
-TLine ReadLineAcrossBlocks(TConsoleStream& stream) {
-  TRead read = TakeBlanks(stream);
+TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
+  TRead read = cut != nullptr ? ReadOn(stream, cut) : TakeBlanks(stream);
+  if (read.Onward == TOnward::kFailed) stream.Position = 0;
   TToken token;
-  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
+  if (read.Onward != TOnward::kFailed && (cut != nullptr || read.Onward == TOnward::kMore)) {
+    read = TakeToken(stream, token);
+  }
   if (read.Onward == TOnward::kMore) return EndLine(stream, token);
   TLine line;
   line.Kind = read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;

@@ -145,17 +145,17 @@ inline TLine EndLine(TConsoleStream& stream, const TToken& token) {
 }
 
 // ReadLine for every line whose token does not lie whole in the buffer at
-// Position: blanks before it, or a token that the buffer's end may cut.
-TLine ReadLineAcrossBlocks(TConsoleStream& stream);
+// Position: blanks before it, or a token that the buffer's end may have cut
+// short, whose first scan stopped at `cut`, a 0x1A byte.
+TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut);
 
 // Most lines start with their token, and the token lies whole in the
 // buffer: such a line is read here, with no call.
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
   const unsigned char* const start = stream.Buffer() + stream.Position;
-  if (!IsBlank(*start)) {
-    TToken token;
-    ScanToken(start, token);
-    if (!MayGoOn(token)) return EndLine(stream, token);
-  }
-  return ReadLineAcrossBlocks(stream);
+  if (IsBlank(*start)) return ReadLineAcrossBlocks(stream, nullptr);
+  TToken token;
+  ScanToken(start, token);
+  if (MayGoOn(token)) return ReadLineAcrossBlocks(stream, token.End);
+  return EndLine(stream, token);
 }

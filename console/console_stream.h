@@ -27,7 +27,6 @@ enum class TStreamState { kClosed, kInput, kOutput };
 //   fewer than 64 bytes, is moved right before the buffer and the next block
 //   read behind it, so Position is negative while it lies there.  So a token,
 //   when it is read, lies whole in Bytes, followed by a byte that ends it.
-// - kLoadReach bytes of room follow the 0x1A byte, for the scan's loads.
 struct TConsoleStream {
   explicit TConsoleStream(platform::Platform& host) : Platform(&host) { EmptyBuffer(); }
 
@@ -57,9 +56,8 @@ struct TConsoleStream {
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
   // Room before the buffer for the start of a cut token, and after it for
-  // the 0x1A byte that follows the valid bytes and the reach of the scan's
-  // loads past it.  Last, so that a load past them leaves the stream.
-  unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1 + kLoadReach] = {};
+  // the 0x1A byte that follows the valid bytes.
+  unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1] = {};
 };
 
 extern TConsoleStream ConsoleInput;

@@ -94,21 +94,25 @@ constexpr std::int32_t kScaleLimit = 5120;
 }  // namespace power_of_ten
 
 // value * 10^exponent through the three tables of powers of ten: at most
-// three multiplications or divisions, each rounded to the 64-bit
-// significand.  An exponent of 5120 or more gives +infinity (a zero stays
-// zero), one of -5120 or less gives +0.  A product beyond the Extended range
-// raises EOverflow.
-Extended ScaleByPowerOfTenInSteps(Extended value, std::int32_t exponent);
+// three multiplications or divisions (by small[n mod 32], then
+// medium[(n div 32) mod 16], then large[n div 512], each step left out where
+// its power is 1), each rounded to the 64-bit significand.  An exponent of
+// 5120 or more gives +infinity (a zero stays zero), one of -5120 or less
+// gives +0.  A product beyond the Extended range raises EOverflow.
+inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent);
 
-// The same; an exponent of 0, and the commonest scale of a number read, -1
-// to -31 (a single division by a power from the first table), are made
-// here, in line: the division in line takes 15 instructions a line off the
-// benchmark's file of 10^6 lines (callgrind), where most numbers have a
-// fraction, and returning at once for 0 rather than dividing by 1 another
-// 1.1.
+// The multiplications, for 0 < n; and the divisions, for 32 <= n.
+Extended ScaleUp(Extended value, std::uint32_t n);
+Extended ScaleDown(Extended value, std::uint32_t n);
+
+// A power below 10^32 divides in one step, made here, in line: 15
+// instructions a line off the benchmark's file of 10^6 lines (callgrind),
+// where most numbers have a fraction; and a power of 10^0 is no step at all,
+// 1.1 instructions fewer than a division by 1.
 inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
-  if (exponent == 0) return value;
   const std::uint32_t down = 0u - static_cast<std::uint32_t>(exponent);
+  if (down == 0) return value;
   if (down < 32u) return DivideBy(value, power_of_ten::kSmallDivisors[down]);
-  return ScaleByPowerOfTenInSteps(value, exponent);
+  if (exponent > 0) return ScaleUp(value, static_cast<std::uint32_t>(exponent));
+  return ScaleDown(value, down);
 }

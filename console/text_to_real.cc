@@ -27,8 +27,7 @@ Extended RoundedDigits(const unsigned char* whole, std::int32_t whole_digits,
 }
 
 TToken CutToken(const unsigned char* start) {
-  // Room for the walk's loads after the blank.
-  unsigned char cut[kTokenCapacity + 1 + kLoadReach];
+  unsigned char cut[kTokenCapacity + 1];
   __builtin_memcpy(cut, start, kTokenCapacity);
   cut[kTokenCapacity] = ' ';
   TToken token;

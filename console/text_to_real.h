@@ -8,7 +8,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,11 +16,6 @@
 
 // The most bytes a token takes; the bytes after them start the next token.
 inline constexpr std::int32_t kTokenCapacity = 64;
-
-// The walk loads 8 bytes at a time, and may load up to 7 bytes past the
-// byte that ends what it reads: every text it walks must be followed by
-// that much room.
-inline constexpr std::int32_t kLoadReach = 7;
 
 // Bytes 0x00 to 0x20 are blanks: they separate tokens.
 constexpr bool IsBlank(unsigned char byte) { return byte <= 0x20; }
@@ -50,9 +44,8 @@ struct TToken {
 // Reads the token that starts at `start`, a byte above 0x20 (or a blank,
 // which makes an empty token), in one walk: its syntax, its digits, and its
 // end, the first blank or the 65th byte.  Every byte up to the token's end,
-// and kLoadReach bytes past the first byte that ends its digits, must be
-// readable; a token longer than 64 bytes is read again from a copy of its
-// first 64.
+// and the byte that ends it, must be readable; a token longer than 64 bytes
+// is read again from a copy of its first 64 with a blank after them.
 inline void ScanToken(const unsigned char* start, TToken& token);
 
 // The value of a number: its digits scaled, its sign applied.  Raises
@@ -89,11 +82,18 @@ inline constexpr auto kPowersOfTen = [] {
 constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
 // Takes the run of digits at p into value (exact up to 19 digits, wrapping
-// beyond); returns the byte after the run.
-inline const unsigned char* TakeDigitRun(const unsigned char* p, std::uint64_t& value) {
+// beyond); returns the byte after the run, and sets stop to that byte's
+// DigitOf.
+inline const unsigned char* TakeDigitRun(const unsigned char* p, std::uint64_t& value,
+                                         std::uint64_t& stop) {
   std::uint64_t v = 0;
-  for (std::uint64_t digit; (digit = DigitOf(*p)) <= 9; ++p) v = v * 10 + digit;
+  std::uint64_t digit;
+  while ((digit = DigitOf(*p)) <= 9) {
+    v = v * 10 + digit;
+    ++p;
+  }
   value = v;
+  stop = digit;
   return p;
 }
 
@@ -111,18 +111,19 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   // Most numbers start with a digit: asking that first takes NN
   // instructions a line off the file of short lines (callgrind).
   number.Negative = false;
-  if (static_cast<unsigned>(*p - '0') > 9) {
+  if (DigitOf(*p) > 9) {
     number.Negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
   }
   number.Whole = p;
-  p = TakeDigitRun(p, number.WholeValue);
+  std::uint64_t stop;
+  p = TakeDigitRun(p, number.WholeValue, stop);
   number.WholeDigits = static_cast<std::int32_t>(p - number.Whole);
   number.FractionValue = 0;
   number.FractionDigits = 0;
-  if (*p == '.') {
+  if (stop == DigitOf('.')) {
     const unsigned char* const fraction = p + 1;
-    p = TakeDigitRun(fraction, number.FractionValue);
+    p = TakeDigitRun(fraction, number.FractionValue, stop);
     number.FractionDigits = static_cast<std::int32_t>(p - fraction);
   }
   // Something must follow the sign.
@@ -130,7 +131,7 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   // A token holds fewer than 2^31 digits: without an exponent the scale
   // needs no clamp.
   number.Scale = -number.FractionDigits;
-  if ((*p | 0x20) == 'e') {
+  if ((stop | 0x20) == DigitOf('e')) {
     ++p;
     const bool exponent_negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;

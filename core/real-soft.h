@@ -26,7 +26,7 @@ constexpr double ToDouble(Extended x) { return x.ToDouble(); }
 using Divisor = SoftExtended::Divisor;
 constexpr Divisor PrepareDivisor(Extended d) { return SoftExtended::Prepare(d); }
 constexpr Extended DivideBy(Extended a, const Divisor& d) { return SoftExtended::DivideBy(a, d); }
-inline double SumOfDoubles(double a, double b) { return SoftExtended::SumOfDoubles(a, b); }
+inline double RoundedSum(double a, double b) { return SoftExtended::RoundedSum(a, b); }
 
 constexpr ExtendedBits BitsOf(Extended x) {
   return ExtendedBits{x.SignExponentField(), x.SignificandField()};

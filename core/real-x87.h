@@ -53,7 +53,7 @@ struct Divisor {
 constexpr Divisor PrepareDivisor(Extended d) { return Divisor{d}; }
 inline Extended DivideBy(Extended a, const Divisor& d) { return a / d.Value; }
 
-inline double SumOfDoubles(double a, double b) {
+inline double RoundedSum(double a, double b) {
   return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
 }
 

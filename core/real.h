@@ -57,7 +57,7 @@ struct ExtendedBits {
 //   Divisor PrepareDivisor(Extended d)           d (finite, not zero) made
 //       ready to divide by, at compile time; Extended DivideBy(Extended a,
 //       const Divisor& d) is then a / d, the same bits
-//   double SumOfDoubles(double a, double b)      ToDouble(Extended(a) +
+//   double RoundedSum(double a, double b)      ToDouble(Extended(a) +
 //       Extended(b)): the sum rounded to the 64-bit significand, then stored
 //   ExtendedBits BitsOf(Extended), Extended FromBits(ExtendedBits)
 //       the 80 bits of the format, for tests and for arbitrary patterns
@@ -77,8 +77,8 @@ inline double StoreDouble(Extended value, const void* site) {
 // The sum of two Doubles computed as an Extended and stored into a Double;
 // a finite sum whose store passes the largest finite Double raises
 // EOverflow at site, as StoreDouble does.
-inline double StoreDoubleSum(double a, double b, const void* site) {
-  const double stored = SumOfDoubles(a, b);
+inline double StoreSum(double a, double b, const void* site) {
+  const double stored = RoundedSum(a, b);
   if (std::isinf(stored) && !std::isinf(a) && !std::isinf(b)) {
     RaiseOverflow(site);
   }

@@ -309,7 +309,7 @@ class SoftExtended {
   // sum to 64 bits first changes the Double it rounds to only when the
   // 64-bit value falls on the midpoint between two Doubles; the exact error
   // of the Double sum tells when that cannot happen.
-  static double SumOfDoubles(double a, double b) {
+  static double RoundedSum(double a, double b) {
     if constexpr (kExactDoubles) {
       const double s = a + b;
       const double magnitude = __builtin_fabs(s);

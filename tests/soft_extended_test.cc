@@ -144,7 +144,7 @@ std::string SoftAnswerLine(const std::string& line) {
   words >> b;
   const std::string head = op + ' ' + a + ' ' + b + " = ";
   if (op == "s") {
-    return head + AnswerText(SoftExtended::SumOfDoubles(DoubleFromAnswer(a), DoubleFromAnswer(b)));
+    return head + AnswerText(SoftExtended::RoundedSum(DoubleFromAnswer(a), DoubleFromAnswer(b)));
   }
   const SoftExtended x = ExtendedFromAnswer(a), y = ExtendedFromAnswer(b);
   const SoftExtended r = op == "+" ? x + y : op == "-" ? x - y : op == "*" ? x * y : x / y;
@@ -438,7 +438,7 @@ TEST_F(SoftExtendedVsX87Test, ConversionsFromDoubleAndIntegers) {
 // The sum of two Doubles, rounded to 64 bits and then to a Double: random
 // pairs, pairs from the whole range, and sums that fall on, next to and near
 // the midpoint between two Doubles, where the two roundings can differ.
-TEST_F(SoftExtendedVsX87Test, SumOfDoubles) {
+TEST_F(SoftExtendedVsX87Test, RoundedSum) {
   Random random(0x50D0);
   auto check = [&](double a, double b) {
     // A NaN never reaches a sum of Doubles; with one, what the x87 unit gives
@@ -446,7 +446,7 @@ TEST_F(SoftExtendedVsX87Test, SumOfDoubles) {
     if (std::isnan(a) || std::isnan(b)) return;
     const double hard = static_cast<double>(static_cast<Hard>(a) +
                                             static_cast<Hard>(b));  // stored: rounded once more
-    const double soft = SoftExtended::SumOfDoubles(a, b);
+    const double soft = SoftExtended::RoundedSum(a, b);
     if (std::bit_cast<u64>(soft) != std::bit_cast<u64>(hard)) {
       std::ostringstream why;
       why << std::hexfloat << "sum of " << a << " and " << b << ": " << soft << " instead of "

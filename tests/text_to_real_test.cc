@@ -22,14 +22,13 @@ struct Conversion {
 };
 
 // A token's text read as the reader reads it: its bytes with a blank after
-// them and room for the scan's loads.  The error position is 0 for a whole
+// them.  The error position is 0 for a whole
 // number, else the 1-based position of the first byte that does not fit
 // (the length plus one for a text that ends too early); the value is then
 // the digits before that byte, unscaled and unsigned.
 Conversion Convert(const std::string& text) {
   std::vector<unsigned char> bytes(text.begin(), text.end());
   bytes.push_back(' ');
-  bytes.resize(bytes.size() + kLoadReach, 0);
   TNumber number;
   bool complete = false;
   const unsigned char* const stop = number_scan::ScanNumber(bytes.data(), number, complete);
