@@ -11,6 +11,17 @@
 double Mean = 0;
 std::int32_t ValueCount = 0;
 
+namespace {
+
+// The rest of a line that goes on past the buffer: a read that fails there
+// ends the run too.
+void FinishLine() {
+  SkipLine(ConsoleInput);
+  CheckIo(MEAN_RAISE_SITE());
+}
+
+}  // namespace
+
 void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
@@ -22,20 +33,19 @@ void EnterValues(double& mean, std::int32_t& count) {
   std::int32_t values = 0;
   for (;;) {
     const TLine line = ReadLine(ConsoleInput);
-    // A read that fails ends the run, wherever in the line it falls: what it
-    // cut short is not what the input holds.
-    if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
-    // The input has ended before any number: nothing more can come.
-    if (line.Kind == TLineKind::kEnd) break;
-    // The value is stored before the rest of the line is read.
-    const double value =
-        line.Kind == TLineKind::kNumber ? StoreDouble(line.Value, MEAN_RAISE_SITE()) : 0;
-    if (!line.Ended) {
-      SkipLine(ConsoleInput);
-      CheckIo(MEAN_RAISE_SITE());
+    if (line.Kind != TLineKind::kNumber) {
+      // A read that fails ends the run, wherever in the line it falls: what
+      // it cut short is not what the input holds.
+      if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
+      // The input has ended before any number: nothing more can come.
+      if (line.Kind == TLineKind::kEnd) break;
+      // A token that is no number drops its line.
+      if (!line.Ended) FinishLine();
+      continue;
     }
-    // A token that is no number drops its line.
-    if (line.Kind == TLineKind::kNotNumber) continue;
+    // The value is stored before the rest of the line is read.
+    const double value = StoreDouble(line.Value, MEAN_RAISE_SITE());
+    if (!line.Ended) FinishLine();
     if (value < 0) break;
     sum = StoreSum(sum, value, MEAN_RAISE_SITE());
     if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());

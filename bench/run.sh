@@ -42,7 +42,7 @@ build_tree() {
     shift
     echo "== bringing $dir/mean up to date"
     (cd "$root" && { [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"; } &&
-        cmake --build "$dir" -j --target mean) >/dev/null || die "the build in $dir failed"
+        cmake --build "$dir" -j "$(nproc)" --target mean) >/dev/null || die "the build in $dir failed"
 }
 [ -n "${MEAN:-}" ] || build_tree build
 [ -x "$mean" ] || command -v "$mean" >/dev/null || die "$mean is not executable"
@@ -67,6 +67,22 @@ gen() {
             else               s = sprintf("%.2fe%d", rand() * 10, int(rand() * 7) - 3)
             if (rand() < 0.04) s = substr("   ", 1, int(rand() * 3) + 1) s
             print s
+        }
+        print "-1"
+    }'
+}
+
+# Short lines: 1 to 6 integer digits and 0 to 4 decimals, about 7 bytes a
+# line, "-1" as the last line.  Fixed seed: same file every run.
+gen_short() {
+    mawk -v n="$1" 'BEGIN {
+        srand(7)
+        for (i = 1; i < n; i++) {
+            w = int(rand() * 6) + 1
+            x = int(rand() * (10 ^ w))
+            d = int(rand() * 5)
+            if (d == 0) print x
+            else printf "%d.%0" d "d\n", x, int(rand() * (10 ^ d))
         }
         print "-1"
     }'
@@ -132,30 +148,35 @@ run_reads() { "$tmp/reads" <"$1"; }
 
 declare -A speed base_speed rss
 same_output=yes
-for n in 1000000 10000000; do
-    f=$tmp/in$n.txt
-    t0=$EPOCHREALTIME; gen "$n" >"$f"; t1=$EPOCHREALTIME
-    echo "== $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
-    if [ -n "$base" ]; then
-        "$mean" <"$f" >"$tmp/out.mean" || die "$mean failed on $f"
-        "$base" <"$f" >"$tmp/out.base" || die "$base failed on $f"
-        cmp -s "$tmp/out.mean" "$tmp/out.base" || same_output=no
-        read -r tm tb ta tr <<<"$(in_turns 5 "$f" run_mean run_base run_mawk run_reads)"
-        base_speed[$n]=$(calc 'ta / tb' ta="$ta" tb="$tb")
-    else
-        read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
-    fi
-    speed[$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
-    rss[$n]=$(peak_kib "$f")
-    echo "  standard input a regular file:"
-    calc 'sprintf("    mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
-    [ -z "$base" ] ||
-        calc 'sprintf("    baseline: %8.3f s  %12.0f lines/s  %7.1f ns/line", tb, n / tb, tb * 1e9 / n)' tb="$tb" n="$n"
-    calc 'sprintf("    mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
-    calc 'sprintf("    128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
-    calc 'sprintf("    ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$n]}"
-    [ -z "$base" ] || calc 'sprintf("    ratio baseline/mawk (lines/s): %.2f", r)' r="${base_speed[$n]}"
-    calc 'sprintf("    mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$n]}"
+# Two kinds of input: mixed numbers (gen) and short lines (gen_short).
+for kind in mixed short; do
+    for n in 1000000 10000000; do
+        f=$tmp/$kind$n.txt
+        t0=$EPOCHREALTIME
+        if [ "$kind" = mixed ]; then gen "$n" >"$f"; else gen_short "$n" >"$f"; fi
+        t1=$EPOCHREALTIME
+        echo "== $kind, $n lines ($(stat -c %s "$f") bytes, generated in $(calc 't1 - t0' t0="$t0" t1="$t1") s)"
+        if [ -n "$base" ]; then
+            "$mean" <"$f" >"$tmp/out.mean" || die "$mean failed on $f"
+            "$base" <"$f" >"$tmp/out.base" || die "$base failed on $f"
+            cmp -s "$tmp/out.mean" "$tmp/out.base" || same_output=no
+            read -r tm tb ta tr <<<"$(in_turns 5 "$f" run_mean run_base run_mawk run_reads)"
+            base_speed[$kind$n]=$(calc 'ta / tb' ta="$ta" tb="$tb")
+        else
+            read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
+        fi
+        speed[$kind$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
+        rss[$kind$n]=$(peak_kib "$f")
+        echo "  standard input a regular file:"
+        calc 'sprintf("    mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
+        [ -z "$base" ] ||
+            calc 'sprintf("    baseline: %8.3f s  %12.0f lines/s  %7.1f ns/line", tb, n / tb, tb * 1e9 / n)' tb="$tb" n="$n"
+        calc 'sprintf("    mawk: %8.3f s  %12.0f lines/s  %7.1f ns/line", ta, n / ta, ta * 1e9 / n)' ta="$ta" n="$n"
+        calc 'sprintf("    128-byte reads alone: %8.3f s  %7.1f ns/line", tr, tr * 1e9 / n)' tr="$tr" n="$n"
+        calc 'sprintf("    ratio mean/mawk (lines/s): %.2f", r)' r="${speed[$kind$n]}"
+        [ -z "$base" ] || calc 'sprintf("    ratio baseline/mawk (lines/s): %.2f", r)' r="${base_speed[$kind$n]}"
+        calc 'sprintf("    mean peak RSS: %d KiB (%.2f MiB)", k, k / 1024)' k="${rss[$kind$n]}"
+    done
 done
 
 # Reals in software: on an x86 machine, the build that computes Extended in
@@ -167,7 +188,7 @@ x86_64 | i?86)
     soft=${MEAN_SOFT:-$root/build-soft/mean}
     [ -n "${MEAN_SOFT:-}" ] || build_tree build-soft -DMEAN_SOFT_EXTENDED=ON
     run_soft() { "$soft" <"$1" >/dev/null || die "$soft exited with status $? on $1"; }
-    f=$tmp/in10000000.txt
+    f=$tmp/mixed10000000.txt
     tx="" ts=""
     for i in 1 2 3 4 5; do
         t0=$EPOCHREALTIME; run_mean "$f"; t1=$EPOCHREALTIME; run_soft "$f"; t2=$EPOCHREALTIME
@@ -182,42 +203,46 @@ x86_64 | i?86)
 *) echo "== reals in software: this machine has no x87 unit; every build computes them in software" ;;
 esac
 
-# The pipe: every program reads what cat writes, on the 10^7-line file.
-f=$tmp/in10000000.txt
-echo "== pipe: cat file | program (10000000 lines)"
-base_pipe_ratio=""
-if [ -n "$base" ]; then
-    read -r pm pb pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads)"
-    base_pipe_ratio=$(calc 'pb / pr' pb="$pb" pr="$pr")
-else
-    read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
-fi
-pipe_ratio=$(calc 'pm / pr' pm="$pm" pr="$pr")
-calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
-[ -z "$base" ] || calc 'sprintf("  baseline: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pb" n=10000000
-calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
-calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pr" n=10000000
-calc 'sprintf("  time mean / reads alone: %.2f   mawk / mean: %.2f", r, pa / pm)' r="$pipe_ratio" pa="$pa" pm="$pm"
-[ -z "$base" ] || calc 'sprintf("  time baseline / reads alone: %.2f", r)' r="$base_pipe_ratio"
+# The pipe: every program reads what cat writes, on each 10^7-line file.
+declare -A pipe_ratio base_pipe_ratio
+for kind in mixed short; do
+    f=$tmp/${kind}10000000.txt
+    echo "== pipe: cat file | program ($kind, 10000000 lines)"
+    if [ -n "$base" ]; then
+        read -r pm pb pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads)"
+        base_pipe_ratio[$kind]=$(calc 'pb / pr' pb="$pb" pr="$pr")
+    else
+        read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
+    fi
+    pipe_ratio[$kind]=$(calc 'pm / pr' pm="$pm" pr="$pr")
+    calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
+    [ -z "$base" ] || calc 'sprintf("  baseline: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pb" n=10000000
+    calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
+    calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pr" n=10000000
+    calc 'sprintf("  time mean / reads alone: %.2f   mawk / mean: %.2f", r, pa / pm)' r="${pipe_ratio[$kind]}" pa="$pa" pm="$pm"
+    [ -z "$base" ] || calc 'sprintf("  time baseline / reads alone: %.2f", r)' r="${base_pipe_ratio[$kind]}"
+done
 
 # Instructions per line: callgrind counts every instruction of a whole run.
-# instructions BINARY -- the count of one run on the 10^6-line file.
+# instructions BINARY FILE -- the count of one run on the file.
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$1" <"$tmp/in1000000.txt" \
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$1" <"$2" \
         >/dev/null 2>"$tmp/callgrind.err" || die "$1 failed under valgrind"
     awk '/^(summary|totals):/ { print $2; exit }' "$tmp/callgrind.out"
 }
-ipl="" base_ipl=""
+declare -A ipl base_ipl
 if command -v valgrind >/dev/null; then
-    total=$(instructions "$mean")
-    ipl=$(calc 't / n' t="$total" n=1000000)
-    echo "== instructions (callgrind, 1000000 lines)"
-    calc 'sprintf("  mean: %d instructions, %.1f per line", t, i)' t="$total" i="$ipl"
-    if [ -n "$base" ]; then
-        total=$(instructions "$base")
-        base_ipl=$(calc 't / n' t="$total" n=1000000)
-        calc 'sprintf("  baseline: %d instructions, %.1f per line", t, i)' t="$total" i="$base_ipl"
-    fi
+    for kind in mixed short; do
+        total=$(instructions "$mean" "$tmp/${kind}1000000.txt")
+        ipl[$kind]=$(calc 't / n' t="$total" n=1000000)
+        echo "== instructions (callgrind, $kind, 1000000 lines)"
+        calc 'sprintf("  mean: %d instructions, %.1f per line", t, i)' t="$total" i="${ipl[$kind]}"
+        if [ -n "$base" ]; then
+            total=$(instructions "$base" "$tmp/${kind}1000000.txt")
+            base_ipl[$kind]=$(calc 't / n' t="$total" n=1000000)
+            calc 'sprintf("  baseline: %d instructions, %.1f per line", t, i)' t="$total" i="${base_ipl[$kind]}"
+        fi
+    done
 else
     echo "== instructions: valgrind not found, not counted"
 fi
@@ -244,15 +269,20 @@ startup_ratio=$(calc 'a / b' a="$sm" b="$sn")
 calc 'sprintf("  ratio mean/no-op: %.2f", r)' r="$startup_ratio"
 
 echo "== summary (ratios measured in this run)"
-r6=${rss[1000000]} r7=${rss[10000000]}
-echo "(a) file of 10^7 lines: mean >= 4 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")):" \
-     "$(flag 's >= 4' s="${speed[10000000]}")"
-echo "(b) pipe of 10^7 lines: mean <= 1.2 x the time of 128-byte reads alone (got x$(calc 'sprintf("%.2f", r)' r="$pipe_ratio")):" \
-     "$(flag 'r <= 1.2' r="$pipe_ratio")"
-if [ -n "$ipl" ]; then
-    echo "(c) instructions per line <= 150 (got $(calc 'sprintf("%.1f", i)' i="$ipl")):" "$(flag 'i <= 150' i="$ipl")"
+r6=${rss[mixed1000000]} r7=${rss[mixed10000000]}
+echo "(a) file of 10^7 short lines: mean >= 5 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${speed[short10000000]}")):" \
+     "$(flag 's >= 5' s="${speed[short10000000]}")"
+for kind in mixed short; do
+    echo "(b) pipe of 10^7 $kind lines: mean <= 1.1 x the time of 128-byte reads alone (got x$(calc 'sprintf("%.2f", r)' r="${pipe_ratio[$kind]}")):" \
+         "$(flag 'r <= 1.1' r="${pipe_ratio[$kind]}")"
+done
+if [ -n "${ipl[mixed]:-}" ]; then
+    echo "(c) instructions per line <= 100 on short lines (got $(calc 'sprintf("%.1f", i)' i="${ipl[short]}")):" \
+         "$(flag 'i <= 100' i="${ipl[short]}")"
+    echo "(c) instructions per line <= 130 on mixed numbers (got $(calc 'sprintf("%.1f", i)' i="${ipl[mixed]}")):" \
+         "$(flag 'i <= 130' i="${ipl[mixed]}")"
 else
-    echo "(c) instructions per line <= 150: not measured (no valgrind)"
+    echo "(c) instructions per line: not measured (no valgrind)"
 fi
 echo "(d) peak RSS the same for 10^6 and 10^7 lines (within 64 KiB) and < 4 MiB ($r6 -> $r7 KiB):" \
      "$(flag 'd <= 64 && d >= -64 && a < 4096 && b < 4096' d="$((r7 - r6))" a="$r6" b="$r7")"
@@ -264,16 +294,18 @@ if [ -n "$soft_ratio" ]; then
 fi
 if [ -n "$base" ]; then
     echo "== against the baseline $base (this run; no more than 10% worse)"
-    echo "same output on both files: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
-    echo "(a) lines/s ratio to mawk: mean x$(calc 'sprintf("%.2f", s)' s="${speed[10000000]}")," \
-         "baseline x$(calc 'sprintf("%.2f", s)' s="${base_speed[10000000]}"):" \
-         "$(flag 's >= 0.9 * b' s="${speed[10000000]}" b="${base_speed[10000000]}")"
-    echo "(b) pipe time to the reads alone: mean x$(calc 'sprintf("%.2f", r)' r="$pipe_ratio")," \
-         "baseline x$(calc 'sprintf("%.2f", r)' r="$base_pipe_ratio"):" \
-         "$(flag 'r <= 1.1 * b' r="$pipe_ratio" b="$base_pipe_ratio")"
-    if [ -n "$ipl" ]; then
-        echo "(c) instructions per line: mean $(calc 'sprintf("%.1f", i)' i="$ipl")," \
-             "baseline $(calc 'sprintf("%.1f", i)' i="$base_ipl"):" \
-             "$(flag 'i <= 1.1 * b' i="$ipl" b="$base_ipl")"
-    fi
+    echo "same output on every file: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
+    for kind in mixed short; do
+        echo "(a) $kind lines/s ratio to mawk: mean x$(calc 'sprintf("%.2f", s)' s="${speed[${kind}10000000]}")," \
+             "baseline x$(calc 'sprintf("%.2f", s)' s="${base_speed[${kind}10000000]}"):" \
+             "$(flag 's >= 0.9 * b' s="${speed[${kind}10000000]}" b="${base_speed[${kind}10000000]}")"
+        echo "(b) $kind pipe time to the reads alone: mean x$(calc 'sprintf("%.2f", r)' r="${pipe_ratio[$kind]}")," \
+             "baseline x$(calc 'sprintf("%.2f", r)' r="${base_pipe_ratio[$kind]}"):" \
+             "$(flag 'r <= 1.1 * b' r="${pipe_ratio[$kind]}" b="${base_pipe_ratio[$kind]}")"
+        if [ -n "${ipl[$kind]:-}" ]; then
+            echo "(c) $kind instructions per line: mean $(calc 'sprintf("%.1f", i)' i="${ipl[$kind]}")," \
+                 "baseline $(calc 'sprintf("%.1f", i)' i="${base_ipl[$kind]}"):" \
+                 "$(flag 'i <= 1.1 * b' i="${ipl[$kind]}" b="${base_ipl[$kind]}")"
+        fi
+    done
 fi
