@@ -4,6 +4,7 @@
 
 #include "console/format_fixed.h"
 #include "console/io_status.h"
+#include "core/texts.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void WriteFixed(TConsoleStream& stream, Extended value, std::int32_t width, std:
 }
 
 void EndLine(TConsoleStream& stream) {
-  PutBytes(stream, "\r\n", 2);
+  PutBytes(stream, kLineEnd, kLineEndLength);
   if (stream.LineEndWriteOut) WriteOutIfOpen(stream);
 }
 

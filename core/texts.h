@@ -4,6 +4,13 @@
 // elsewhere they are compiled in.
 #pragma once
 
+#include <cstddef>
+
+// Every line the program writes ends in CR LF, on every system: the lines of
+// standard output and the failure report.
+inline constexpr char kLineEnd[] = "\r\n";
+inline constexpr std::size_t kLineEndLength = sizeof kLineEnd - 1;
+
 enum class TextId {
   kEmpty,
 #define MEAN_TEXT(name, resource, text) name,

@@ -354,10 +354,7 @@ void WriteStdError(const void* bytes, std::size_t count) {
 }
 
 // There are no code pages here: the report's bytes are its characters.
-void WriteReport(const char* text, std::size_t length) {
-  WriteStdError(text, length);
-  WriteStdError("\r\n", 2);
-}
+void WriteReport(const char* text, std::size_t length) { WriteStdError(text, length); }
 
 void ExitProcess(int status) {
   input_read_ahead.PutBackOffset();

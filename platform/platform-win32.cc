@@ -116,7 +116,6 @@ void WriteReport(const char* text, std::size_t length) {
   if (count > static_cast<int>(sizeof bytes)) count = sizeof bytes;
   count = ::WideCharToMultiByte(CP_OEMCP, 0, wide, characters, bytes, count, nullptr, nullptr);
   WriteStdError(bytes, static_cast<std::size_t>(count > 0 ? count : 0));
-  WriteStdError("\r\n", 2);
 }
 
 void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

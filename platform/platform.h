@@ -8,44 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(_WIN32)
-#include "platform/descriptor-posix.h"
-#endif
-
 namespace platform {
 
 using Handle = std::intptr_t;
 
-// Whether the system has code pages and string resources (Windows): written
-// texts then go through the ANSI code page, the failure report through the
-// OEM code page, and the failure texts come from the program's string
-// resources.  Number tokens need no code page: a token that fits the number
-// syntax is made of ASCII bytes, which are the same characters in every
-// ANSI code page.
-#if defined(_WIN32)
-#define MEAN_CODE_PAGES 1
-#define MEAN_STRING_RESOURCES 1
-#else
-#define MEAN_CODE_PAGES 0
-#define MEAN_STRING_RESOURCES 0
-#endif
-
-// Whether the system's command lines name an option after a slash: on
-// Windows `/?` asks a console tool for its usage text.
-#if defined(_WIN32)
-#define MEAN_SLASH_OPTIONS 1
-#else
-#define MEAN_SLASH_OPTIONS 0
-#endif
-
 // Room for a module's file name (the part of its path after the last
 // separator, however long the path), its terminating zero included: 260
-// characters, which on Windows are held as UTF-8 (up to 3 bytes each).
-#if defined(_WIN32)
+// characters, held as UTF-8 (up to 3 bytes each).
 inline constexpr std::size_t kModuleNameCapacity = 260 * 3 + 1;
-#else
-inline constexpr std::size_t kModuleNameCapacity = 261;
-#endif
 using ModuleName = char[kModuleNameCapacity];
 inline constexpr Handle kInvalidHandle = -1;
 
@@ -84,14 +54,10 @@ class Platform {
 
   // Reads as ReadFile does.  A handle that the backend has said, when it was
   // opened, to be a descriptor for the reader itself (ReadsDescriptor) is
-  // read right here, with the system's read.
-  std::int32_t Read(Handle handle, [[maybe_unused]] bool descriptor, void* buffer,
-                    std::int32_t count, std::int32_t* delivered) {
-#if !defined(_WIN32)
-    if (descriptor) return ReadDescriptor(static_cast<int>(handle), buffer, count, delivered);
-#endif
-    return ReadFile(handle, buffer, count, delivered);
-  }
+  // read right here, with the system's read; each backend's header defines
+  // it in line.
+  std::int32_t Read(Handle handle, bool descriptor, void* buffer, std::int32_t count,
+                    std::int32_t* delivered);
 
   // Asked once when an input stream opens on the handle: whether it is a
   // descriptor that the reader reads itself, with the system's read and no
@@ -125,26 +91,10 @@ void PrepareProcess();
 // handler.
 void WriteStdError(const void* bytes, std::size_t count);
 
-// Writes a failure report to standard error, ignoring every failure: its
-// text, then CR LF in a second write.  With code pages the text (UTF-8) is
-// written in the OEM code page.  Safe in a fault handler.
+// Writes the text of a failure report to standard error, ignoring every
+// failure; with code pages the text (UTF-8) is written in the OEM code page.
+// Safe in a fault handler.
 void WriteReport(const char* text, std::size_t length);
-
-#if MEAN_CODE_PAGES
-// Notes the system's ANSI code page, which the conversion below uses.
-void NoteAnsiCodePage();
-// The bytes of an ASCII text in the ANSI code page, at most capacity of
-// them; returns their count.
-int TextToAnsi(const char* text, int count, char* bytes, int capacity);
-#else
-inline void NoteAnsiCodePage() {}
-#endif
-
-#if MEAN_STRING_RESOURCES
-// Loads the program's string resource number id as text (UTF-8), at most
-// capacity bytes with the terminating zero; "" when there is none.
-void LoadText(unsigned id, char* text, std::size_t capacity);
-#endif
 
 // Ends the process at once with the status.  Safe in a fault handler.
 [[noreturn]] void ExitProcess(int status);
@@ -195,3 +145,12 @@ ModuleInfo FindModule(std::uintptr_t address);
 void OwnModuleName(ModuleName& name);
 
 }  // namespace platform
+
+// What each backend holds in line, and what only some systems have: the
+// read of the reader's own descriptor, code pages, string resources and
+// slash options.
+#if defined(_WIN32)
+#include "platform/platform-win32.h"
+#else
+#include "platform/platform-posix.h"
+#endif

@@ -7,6 +7,7 @@
 #include "console/io_status.h"
 #include "core/raise.h"
 #include "core/real.h"
+#include "core/texts.h"
 #include "platform/platform.h"
 
 bool ConsoleProgramMark = false;
@@ -67,7 +68,9 @@ void ReportFailure(const Exception* failure, const void* address) {
     platform::ModuleName module_name;
     const ReportPlace place = LocateAddress(reinterpret_cast<std::uintptr_t>(address), module_name);
     const std::size_t length = FormatFailureReport(failure, place, text, kReportCapacity);
+    // The text, then the line end in a second write.
     platform::WriteReport(text, length);
+    platform::WriteStdError(kLineEnd, kLineEndLength);
   }
   EndRunWith(1);
 }

@@ -171,9 +171,8 @@ TEST_F(StdHandleTest, GivesTheHandleThatIsSetAndNoneForAnInvalidOne) {
   EXPECT_EQ(HostPlatform().GetStdHandle(platform::StdHandle::kOutput), platform::kInvalidHandle);
 }
 
-// The report reaches standard error in the OEM code page (437 under wine
-// and on an English system: e with diaeresis is the byte 0x89), its text
-// and its closing CR LF in two writes.
+// The report's text reaches standard error in the OEM code page (437 under
+// wine and on an English system: e with diaeresis is the byte 0x89).
 TEST_F(StdHandleTest, ReportGoesToStandardErrorInTheOemCodePage) {
   if (::GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << ::GetOEMCP() << ", not 437";
   Pipe pipe;
@@ -186,7 +185,7 @@ TEST_F(StdHandleTest, ReportGoesToStandardErrorInTheOemCodePage) {
   ::SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadAll(pipe.read),
             "Exception EOverflow in module m\x89"
-            "an.exe at 00001000.\r\n\r\n");
+            "an.exe at 00001000.\r\n");
 }
 
 TEST(WindowsPlatformTest, StringResourcesHoldTheReportFormat) {

@@ -1,5 +1,5 @@
-// The POSIX backend's read of a descriptor, made in line by the reader
-// itself (Platform::ReadsDescriptor).  Entering the kernel empties the
+// The POSIX backend's part in line: the read of a descriptor, made by the
+// reader itself (Platform::ReadsDescriptor).  Entering the kernel empties the
 // processor's store of return addresses on some machines: every return from
 // a function that was called before the read and returns after it is then
 // a missed guess, and on a pipe, where every block of 128 bytes is a read of
@@ -15,7 +15,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
+// No code pages: the program's texts are ASCII, and its bytes are its
+// characters.  No string resources: the failure texts are compiled in.  No
+// options after a slash.
+#define MEAN_CODE_PAGES 0
+#define MEAN_STRING_RESOURCES 0
+#define MEAN_SLASH_OPTIONS 0
+
 namespace platform {
+
+inline void NoteAnsiCodePage() {}
 
 // One read(2) of up to count bytes: the number of bytes read, or minus the
 // error number.
@@ -49,6 +60,12 @@ inline std::int32_t ReadDescriptor(int fd, void* buffer, std::int32_t count,
     return 0;
   }
   return FinishFailedRead(fd, static_cast<int>(-n), buffer, count, delivered);
+}
+
+inline std::int32_t Platform::Read(Handle handle, bool descriptor, void* buffer, std::int32_t count,
+                                   std::int32_t* delivered) {
+  if (descriptor) return ReadDescriptor(static_cast<int>(handle), buffer, count, delivered);
+  return ReadFile(handle, buffer, count, delivered);
 }
 
 }  // namespace platform
