@@ -51,12 +51,20 @@ TRead TakeBlanks(TConsoleStream& stream) {
 }
 
 TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
-  TRead read = cut != nullptr ? ReadOn(stream, cut) : TakeBlanks(stream);
-  if (read.Onward == TOnward::kFailed) stream.Position = 0;
-  TToken token;
-  if (read.Onward != TOnward::kFailed && (cut != nullptr || read.Onward == TOnward::kMore)) {
-    read = TakeToken(stream, token);
+  // The blanks before the token, or the next block under a token that the
+  // buffer's end cut short.
+  TRead read;
+  if (cut == nullptr) {
+    read = TakeBlanks(stream);
+  } else {
+    read = ReadOn(stream, cut);
+    // The input ends right after the token: the token is whole.
+    if (read.Onward == TOnward::kEnd) read = {};
+    // A failed read leaves the token cut where the valid bytes ended.
+    if (read.Onward == TOnward::kFailed) stream.Position = 0;
   }
+  TToken token;
+  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
   if (read.Onward == TOnward::kMore) return EndLine(stream, token);
   TLine line;
   line.Kind = read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;

@@ -46,7 +46,7 @@ struct TLine {
   // past the buffer, or the input ends on it, and SkipLine takes it.
   bool Ended = false;
   std::int32_t Code = 0;  // of a failed read
-  Extended Value;         // of a number
+  Extended Value = 0;     // of a number
 };
 
 // Reads a line of the input: the blanks before its token (empty lines
