@@ -11,10 +11,12 @@
 # - the count guard (label long, 2^31 lines), below: minutes natively,
 #   hours under the sanitizers or an emulator; it does nothing with reals
 #   that the rest of the suite does not, and the native stage runs it;
-# - under an emulator, the system-call tests (strace would trace the
-#   emulator's calls, not the program's) and the fault probe's faults that
-#   the processor or the emulator cannot commit: each test skips itself and
-#   says why (tests/test_support.cc, tests/end_to_end_test.cc).
+# - under an emulator, the tests that trace or fail system calls with
+#   strace (it would trace the emulator's calls, not the program's), the
+#   runs with no free descriptor (the emulator's loader needs some), and
+#   the fault probe's faults that the processor or the emulator cannot
+#   commit: each test skips itself and says why (tests/test_support.cc,
+#   tests/process_setup_test.cc, tests/end_to_end_test.cc).
 
 build_and_test() {
   local dir=$1
