@@ -6,6 +6,7 @@
 #include "console/console_output.h"
 #include "console/io_status.h"
 #include "core/raise.h"
+#include "platform/platform.h"
 
 #ifndef MEAN_VERSION
 #error "MEAN_VERSION must name the program's version"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::string_view kHelpLines[] = {
     "Usage: mean",
     "       mean --help | --version",
+    "       mean /?          (on Windows: the same as --help)",
     "",
     "Reads numbers from standard input, one per line, until the first negative",
     "number or the end of the input, and writes the arithmetic mean of the",
@@ -42,7 +44,7 @@ constexpr std::string_view kHelpLines[] = {
 ProgramProc ChooseProgram(int argc, const char* const* argv) {
   if (argc == 2 && argv[1] != nullptr) {
     const std::string_view argument = argv[1];
-    if (argument == "--help") return HelpProgram;
+    if (argument == "--help" || (MEAN_SLASH_OPTIONS && argument == "/?")) return HelpProgram;
     if (argument == "--version") return VersionProgram;
   }
   return MeanProgram;

@@ -11,64 +11,37 @@
 double Mean = 0;
 std::int32_t ValueCount = 0;
 
-namespace {
-
-// The sum and the count of the accepted values.
-struct Totals {
-  double Sum;
-  std::int32_t Count;
-};
-
-// The run of lines that need no check (ReadLineRun), added up.  The totals
-// come and go by value, so that no register holds their addresses.  Kept
-// out of the entry loop, whose many values would crowd the run's registers:
-// 0.5 instructions a line fewer on the benchmark's file of 10^6 lines
-// (callgrind) than inlined.
-__attribute__((noinline)) Totals TakeLineRun(Totals totals) {
-  double sum = totals.Sum;
-  // The values that the count can still take.
-  std::int32_t room = std::numeric_limits<std::int32_t>::max() - totals.Count;
-  ReadLineRun(ConsoleInput, [&](Extended value) {
-    sum = SumOfDoubles(sum, ToDouble(value));
-    return --room != 0;
-  });
-  return {sum, std::numeric_limits<std::int32_t>::max() - room};
-}
-
-}  // namespace
-
 void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
   CheckIo(MEAN_RAISE_SITE());
 
   count = 0;
+  // The sum and the count stay in registers through the loop.
   double sum = +0.0;
+  std::int32_t values = 0;
   for (;;) {
-    // Most lines come to a number whose store and sum cannot overflow, or to
-    // a token that is no number, which drops its line: a run of them is
-    // read first, then one line with every check.
-    if (count < std::numeric_limits<std::int32_t>::max()) {
-      const Totals totals = TakeLineRun({sum, count});
-      sum = totals.Sum;
-      count = totals.Count;
-    }
-    const double value = StoreDouble(ReadNumber(ConsoleInput), MEAN_RAISE_SITE());
-    if (ConsoleInput.NoToken) {
-      // The input has ended, or a read failed, before any number: nothing
-      // more can come, so the entry ends here.  A failed read surfaces now.
+    const TLine line = ReadLine(ConsoleInput);
+    // A read that fails ends the run, wherever in the line it falls: what it
+    // cut short is not what the input holds.
+    if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
+    // The input has ended before any number: nothing more can come.
+    if (line.Kind == TLineKind::kEnd) break;
+    // The value is stored before the rest of the line is read.
+    const double value =
+        line.Kind == TLineKind::kNumber ? StoreDouble(line.Value, MEAN_RAISE_SITE()) : 0;
+    if (!line.Ended) {
+      SkipLine(ConsoleInput);
       CheckIo(MEAN_RAISE_SITE());
-      break;
     }
-    SkipLine(ConsoleInput);
-    const std::int32_t status = TakeIoStatus();
-    if (status == 0 && value >= 0) {
-      sum = StoreDoubleSum(sum, value, MEAN_RAISE_SITE());
-      if (count == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
-      ++count;
-    }
-    if (status == 0 && value < 0) break;
+    // A token that is no number drops its line.
+    if (line.Kind == TLineKind::kNotNumber) continue;
+    if (value < 0) break;
+    sum = StoreDoubleSum(sum, value, MEAN_RAISE_SITE());
+    if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
+    ++values;
   }
+  count = values;
   if (count > 0) {
     mean =
         StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count), MEAN_RAISE_SITE());

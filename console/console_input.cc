@@ -8,14 +8,94 @@ std::int32_t OpenForInput(TConsoleStream& stream) {
   if (handle == platform::kInvalidHandle) return kIoInputNotOpen;
   stream.State = TStreamState::kInput;
   stream.Handle = handle;
-  stream.ReadsInLine = host.ReadsInLine(handle);
+  stream.ReadsDescriptor = host.ReadsDescriptor(handle);
   return 0;
+}
+
+TRead ReadOn(TConsoleStream& stream, const unsigned char* stop) {
+  unsigned char* const buffer = stream.Buffer();
+  if (stop != buffer + stream.End) return {TOnward::kEnd, 0};
+  const std::int32_t kept = stream.End - stream.Position;
+  if (kept > 0) {
+    // The last 64 bytes, the kept ones at their end, move in one piece of
+    // that size (they overlap their new place when fewer than 64 bytes are
+    // valid).
+    unsigned char last[kTokenCapacity];
+    __builtin_memcpy(last, buffer + stream.End - kTokenCapacity, sizeof last);
+    __builtin_memcpy(buffer - kTokenCapacity, last, sizeof last);
+  }
+  stream.EmptyBuffer();
+  stream.Position = -kept;
+  std::int32_t error = stream.State == TStreamState::kInput ? 0 : OpenForInput(stream);
+  if (error != 0) return {TOnward::kFailed, error};
+  std::int32_t delivered = 0;
+  error = stream.Platform->Read(stream.Handle, stream.ReadsDescriptor, buffer, kStreamBufferSize,
+                                &delivered);
+  if (error != 0 && error != platform::kErrorBrokenPipe) return {TOnward::kFailed, error};
+  // Nothing delivered, or a broken pipe: the 0x1A byte already in place is
+  // the block.
+  if (error != 0 || delivered == 0) delivered = 1;
+  stream.End = delivered;
+  buffer[delivered] = kEndOfInputByte;
+  return {TOnward::kMore, 0};
+}
+
+TRead TakeBlanks(TConsoleStream& stream) {
+  for (;;) {
+    const unsigned char* const buffer = stream.Buffer();
+    const unsigned char* const next = SkipBlanksFrom(buffer + stream.Position);
+    stream.Position = static_cast<std::int32_t>(next - buffer);
+    if (*next != kEndOfInputByte) return {};
+    if (const TRead read = ReadOn(stream, next); read.Onward != TOnward::kMore) return read;
+  }
+}
+
+TLine ReadLineAcrossBlocks(TConsoleStream& stream) {
+  TRead read = TakeBlanks(stream);
+  TToken token;
+  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
+  if (read.Onward == TOnward::kMore) return EndLine(stream, token);
+  TLine line;
+  line.Kind = read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;
+  line.Code = read.Code;
+  return line;
+}
+
+Extended ReadNumber(TConsoleStream& stream) {
+  TRead read = TakeBlanks(stream);
+  TToken token;
+  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
+  if (read.Onward == TOnward::kFailed) IoStatus = read.Code;
+  if (read.Onward != TOnward::kMore) return 0;
+  stream.Position = static_cast<std::int32_t>(token.End - stream.Buffer());
+  if (token.IsNumber) return TextToReal(token.Number);
+  IoStatus = kIoInvalidNumber;
+  return DigitsValue(token.Number);
+}
+
+void SkipLine(TConsoleStream& stream) {
+  for (;;) {
+    const unsigned char* const buffer = stream.Buffer();
+    const unsigned char* const end = FindLineEnd(buffer + stream.Position);
+    stream.Position = static_cast<std::int32_t>(end - buffer);
+    if (*end == '\n') {
+      ++stream.Position;
+      return;
+    }
+    const TRead read = ReadOn(stream, end);
+    if (read.Onward == TOnward::kFailed) IoStatus = read.Code;
+    if (read.Onward != TOnward::kMore) return;
+  }
 }
 
 void CloseInput(TConsoleStream& stream) {
   if (stream.State != TStreamState::kInput) return;
   // A later step opens the stream again and reads a new block.
   stream.State = TStreamState::kClosed;
-  stream.FailedAhead = 0;
   stream.EmptyBuffer();
+  // A handle read ahead must be left where the stream's reads leave it:
+  // when that fails, the run has failed.
+  if (const std::int32_t error = stream.Platform->FinishReading(stream.Handle); error != 0) {
+    IoStatus = error;
+  }
 }

@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
+#include "console/text_to_real.h"
 #include "platform/platform.h"
 
 inline constexpr std::int32_t kStreamBufferSize = 128;
-// The most bytes a token takes; the bytes after them start the next token.
-inline constexpr std::int32_t kTokenCapacity = 64;
 inline constexpr unsigned char kEndOfInputByte = 0x1A;
 
 enum class TStreamState { kClosed, kInput, kOutput };
@@ -20,13 +19,15 @@ enum class TStreamState { kClosed, kInput, kOutput };
 // (console_input.h):
 // - The valid bytes are Buffer()[Position] up to Buffer()[End], and the byte
 //   right after them, Buffer()[End], is always 0x1A.  It ends a token, a run
-//   of blanks and the rest of a line alike, so no reading loop tests a bound:
-//   each stops at the first 0x1A and then asks whether it stood at End (the
-//   buffer is used up) or before it (the input has ended there).
+//   of blanks and the rest of a line alike, so no scan tests a bound: each
+//   stops at the first 0x1A, and only the stream's accessor (ReadOn) asks
+//   whether it stood at End (the buffer is used up) or before it (the input
+//   has ended there).
 // - A token that the end of the buffer cut short is kept whole: its start,
 //   fewer than 64 bytes, is moved right before the buffer and the next block
 //   read behind it, so Position is negative while it lies there.  So a token,
 //   when it is read, lies whole in Bytes, followed by a byte that ends it.
+// - kLoadReach bytes of room follow the 0x1A byte, for the scan's loads.
 struct TConsoleStream {
   explicit TConsoleStream(platform::Platform& host) : Platform(&host) { EmptyBuffer(); }
 
@@ -39,34 +40,26 @@ struct TConsoleStream {
   }
 
   // The 128-byte buffer.
-  unsigned char* Buffer() { return Bytes + kCarry; }
-  const unsigned char* Buffer() const { return Bytes + kCarry; }
+  unsigned char* Buffer() { return Bytes + kTokenCapacity; }
+  const unsigned char* Buffer() const { return Bytes + kTokenCapacity; }
 
   platform::Platform* Platform;
   platform::Handle Handle = platform::kInvalidHandle;
   TStreamState State = TStreamState::kClosed;
-  // Input: the handle is read in line (platform::Platform::ReadsInLine).
-  bool ReadsInLine = false;
+  // Input: the handle is a descriptor that the stream reads itself, with
+  // the system's read (platform::Platform::ReadsDescriptor).
+  bool ReadsDescriptor = false;
+  // Output: the pending bytes are handed over at every line end (a character
+  // device).
+  bool LineEndWriteOut = false;
   // Input: the next byte not yet taken.  Output: unused.
   std::int32_t Position = 0;
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
-  // Output: the pending bytes are handed over at every line end (a character
-  // device).
-  bool LineEndWriteOut = false;
-  // Input: the last ReadNumber met the end of the input, or a failed read,
-  // before any byte of a token.
-  bool NoToken = false;
-  // Input: the code of a read (or an opening) that failed in the entry
-  // loop's run of lines, ahead of the reading step that it belongs to, or 0;
-  // that step's refill takes the failure instead of reading.
-  std::int32_t FailedAhead = 0;
-
   // Room before the buffer for the start of a cut token, and after it for
-  // the 0x1A byte that follows the valid bytes and for the place 64 bytes
-  // past a token's start, where the scan cuts the token.
-  static constexpr std::int32_t kCarry = kTokenCapacity;
-  unsigned char Bytes[kCarry + kStreamBufferSize + kTokenCapacity] = {};
+  // the 0x1A byte that follows the valid bytes and the reach of the scan's
+  // loads past it.  Last, so that a load past them leaves the stream.
+  unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1 + kLoadReach] = {};
 };
 
 extern TConsoleStream ConsoleInput;

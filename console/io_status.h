@@ -1,17 +1,15 @@
 // The I/O status of the console dialogue: 0 when no failure is pending,
 // otherwise the code of the last failed console operation (a system error
-// code, 104 input cannot be opened, 105 output cannot be opened, 106 invalid
-// numeric input).  Console operations never raise for trouble with a stream;
-// they leave a code here, and the caller takes it or checks it.
+// code, or one of the console's own: kIoInputNotOpen, kIoOutputNotOpen,
+// kIoInvalidNumber, core/failures.h).  Console operations never raise for
+// trouble with a stream; they leave a code here, and the caller takes it or
+// checks it.
 #pragma once
 
 #include <cstdint>
 
+#include "core/failures.h"
 #include "core/raise.h"
-
-inline constexpr std::int32_t kIoInputNotOpen = 104;
-inline constexpr std::int32_t kIoOutputNotOpen = 105;
-inline constexpr std::int32_t kIoInvalidNumber = 106;
 
 extern thread_local constinit std::int32_t IoStatus;
 

@@ -2,10 +2,6 @@
 
 using namespace power_of_ten;
 
-Extended SmallPowerOfTen(int i) { return kSmallPowers[i]; }
-Extended MediumPowerOfTen(int k) { return kMediumPowers[k]; }
-Extended LargePowerOfTen(int j) { return kLargePowers[j]; }
-
 Extended ScaleByPowerOfTenInSteps(Extended value, std::int32_t exponent) {
   if (exponent >= kScaleLimit) return value == 0 ? value : ExtendedInfinity();
   if (exponent <= -kScaleLimit) return 0;

@@ -9,9 +9,10 @@
 
 namespace power_of_ten {
 
-// The Extended value nearest to each power: its significand (integer bit
-// included) times a power of two.  Entry 0 of the medium and large tables is
-// never used.
+// The Extended value nearest to each power, as its significand (integer bit
+// included) times a power of two: kSmallPowers[i] = 10^i (i < 32),
+// kMediumPowers[k] = 10^(32 k) (1 <= k < 16), kLargePowers[j] = 10^(512 j)
+// (1 <= j < 10).  Entry 0 of the medium and large tables is never used.
 constexpr Extended kSmallPowers[] = {
     MakeExtended(0x8000000000000000, -63),  // 1e0
     MakeExtended(0xA000000000000000, -60),  // 1e1
@@ -111,10 +112,3 @@ inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
   if (down < 32u) return DivideBy(value, power_of_ten::kSmallDivisors[down]);
   return ScaleByPowerOfTenInSteps(value, exponent);
 }
-
-// The tables: small[i] = 10^i (i < 32), medium[k] = 10^(32 k) (1 <= k < 16),
-// large[j] = 10^(512 j) (1 <= j < 10), each the Extended value nearest to the
-// exact power.
-Extended SmallPowerOfTen(int i);
-Extended MediumPowerOfTen(int k);
-Extended LargePowerOfTen(int j);

@@ -1,41 +1,44 @@
 #include "console/text_to_real.h"
 
-#include <initializer_list>
-#include <utility>
-
 namespace number_scan {
 
-Extended RoundedDigits(const unsigned char* whole, std::ptrdiff_t whole_digits,
-                       std::ptrdiff_t fraction_digits) {
+Extended RoundedDigits(const unsigned char* whole, std::int32_t whole_digits,
+                       std::int32_t fraction_digits) {
+  // The digits after the point follow the point that follows the whole
+  // digits.
   const unsigned char* const fraction = whole + whole_digits + 1;
   std::uint64_t exact = 0;
   Extended rounded = 0;
-  std::ptrdiff_t taken = 0;
-  for (const auto& [run, count] : {std::pair{whole, whole_digits}, {fraction, fraction_digits}}) {
-    for (std::ptrdiff_t i = 0; i < count; ++i, ++taken) {
-      const std::uint64_t digit = MarkOf(run[i]);
-      if (taken < kExactDigits) {
-        exact = exact * 10 + digit;
-        continue;
-      }
+  std::int32_t taken = 0;
+  const auto take = [&](unsigned char byte) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(byte - '0');
+    if (taken < kExactDigits) {
+      exact = exact * 10 + digit;
+    } else {
       if (taken == kExactDigits) rounded = static_cast<Extended>(exact);
-      rounded = CheckedMultiply(rounded, 10, MEAN_RAISE_SITE());
+      rounded = rounded * 10;
       rounded = rounded + static_cast<int>(digit);
     }
-  }
+    ++taken;
+  };
+  for (std::int32_t i = 0; i < whole_digits; ++i) take(whole[i]);
+  for (std::int32_t i = 0; i < fraction_digits; ++i) take(fraction[i]);
   return taken <= kExactDigits ? static_cast<Extended>(exact) : rounded;
 }
 
-}  // namespace number_scan
-
-std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value) {
-  const auto* const first = reinterpret_cast<const unsigned char*>(text);
-  NumberScan scan;
-  ScanNumber(first, scan);
-  if (scan.NumberEnd != first + length) {
-    *value = scan.Digits;
-    return static_cast<std::int32_t>(scan.Stop - first) + 1;
-  }
-  *value = NumberValue(scan);
-  return 0;
+TToken CutToken(const unsigned char* start) {
+  // Room for the walk's loads after the blank.
+  unsigned char cut[kTokenCapacity + 1 + kLoadReach];
+  __builtin_memcpy(cut, start, kTokenCapacity);
+  cut[kTokenCapacity] = ' ';
+  TToken token;
+  bool complete;
+  const unsigned char* const stop = ScanNumber(cut, token.Number, complete);
+  token.Start = start;
+  token.End = start + kTokenCapacity;
+  token.IsNumber = complete && stop == cut + kTokenCapacity;
+  token.Number.Whole = start + (token.Number.Whole - cut);
+  return token;
 }
+
+}  // namespace number_scan

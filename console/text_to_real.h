@@ -1,4 +1,5 @@
-// Number syntax and conversion: a token's text to an Extended value.
+// Number tokens: the walk that reads a token's syntax and digits and finds
+// its end, and the conversion of a number token to an Extended value.
 //
 // Syntax: [sign] [digits] [. [digits]] [(E|e) [sign] digits], with something
 // after the sign.  The value: M := M * 10 + d for each digit in the order
@@ -7,47 +8,67 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "console/power_of_ten.h"
 #include "core/real.h"
 
-// A text read from its start as far as it fits the number syntax.
-struct NumberScan {
-  const unsigned char* Stop = nullptr;  // the first byte that does not fit
-  // Stop when the bytes before it are a whole number, else null.
-  const unsigned char* NumberEnd = nullptr;
-  const unsigned char* Text = nullptr;  // the first byte
-  std::int32_t Scale = 0;               // the power of ten that scales the digits
-  Extended Digits = 0;                  // M: the digits read, unscaled and unsigned
-  // A minus sign comes first.
-  bool Negative() const { return *Text == '-'; }
+// The most bytes a token takes; the bytes after them start the next token.
+inline constexpr std::int32_t kTokenCapacity = 64;
+
+// The walk loads 8 bytes at a time, and may load up to 7 bytes past the
+// byte that ends what it reads: every text it walks must be followed by
+// that much room.
+inline constexpr std::int32_t kLoadReach = 7;
+
+// Bytes 0x00 to 0x20 are blanks: they separate tokens.
+constexpr bool IsBlank(unsigned char byte) { return byte <= 0x20; }
+
+// A number as its text gives it: the digits, their scale and the sign.
+struct TNumber {
+  const unsigned char* Whole = nullptr;  // the first byte after the sign
+  // The digits before and after the point, each run exact up to 19 digits.
+  std::uint64_t WholeValue = 0;
+  std::uint64_t FractionValue = 0;
+  std::int32_t WholeDigits = 0;
+  std::int32_t FractionDigits = 0;
+  std::int32_t Scale = 0;  // the power of ten that scales the digits
+  bool Negative = false;
 };
 
-// Reads the text from its start as far as it fits the number syntax.  A byte
-// that does not fit must follow the text: the scan looks at no byte past the
-// first such byte (every blank, the 0x1A byte and the 0 byte are such bytes).
-inline void ScanNumber(const unsigned char* text, NumberScan& scan);
+// A token as the reader takes it: at most its first 64 bytes, up to the
+// first blank, with what the number syntax made of it.
+struct TToken {
+  const unsigned char* Start = nullptr;
+  const unsigned char* End = nullptr;  // the byte after the token
+  bool IsNumber = false;               // the whole token is a number
+  TNumber Number;
+};
 
-// The value of a complete number: its digits scaled, its sign applied.
-// Raises EOverflow when it lies beyond the Extended range.
-inline Extended NumberValue(const NumberScan& scan);
+// Reads the token that starts at `start`, a byte above 0x20 (or a blank,
+// which makes an empty token), in one walk: its syntax, its digits, and its
+// end, the first blank or the 65th byte.  Every byte up to the token's end,
+// and kLoadReach bytes past the first byte that ends its digits, must be
+// readable; a token longer than 64 bytes is read again from a copy of its
+// first 64.
+inline void ScanToken(const unsigned char* start, TToken& token);
 
-// Converts the text (length characters) to *value.  Returns 0 when the whole
-// text is a valid number, else the 1-based position of the first character
-// that does not fit the syntax (a text that ends too early: its length plus
-// one); *value is then M as far as the digits before that character built
-// it.  Raises EOverflow when the value lies beyond the Extended range.  The
-// byte after the text must be one that the syntax does not take, such as
-// the 0 byte after a C string, so that the scan stops at the text's end.
-std::int32_t TextToReal(const char* text, std::int32_t length, Extended* value);
+// The value of a number: its digits scaled, its sign applied.  Raises
+// EOverflow when it lies beyond the Extended range.
+inline Extended TextToReal(const TNumber& number);
+
+// M: a text's digits before the first byte that does not fit the number
+// syntax, unscaled and unsigned.  The value ReadNumber gives for a token
+// that is no number.
+inline Extended DigitsValue(const TNumber& number);
 
 namespace number_scan {
 
 // Up to the 19th digit every step M := M * 10 + d stays below 2^64, so it is
 // exact in 64-bit integers and in the 64-bit significand alike.
-inline constexpr std::int64_t kExactDigits = 19;
+inline constexpr std::int32_t kExactDigits = 19;
 
 // An exponent beyond this already scales every value to infinity or zero;
 // the digits beyond it are read without changing it, so nothing overflows.
@@ -61,106 +82,120 @@ inline constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
+// Eight bytes at a time: a word holds bytes p[0] to p[7], p[0] lowest, and
+// each mask below has one bit or byte per byte of the word.
 // A byte less '0', as an unsigned 64-bit number: the digits come to 0 to
-// 9, every other byte to a number above 9 that tells which byte it was.
-constexpr std::uint64_t MarkOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
+// 9, every other byte to a number above 9.
+constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
-// Takes the run of digits at text[at] on into value (exact up to 19 digits,
-// wrapping beyond).  Returns the index of the byte after the run, and sets
-// mark to that byte's MarkOf.
-inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
-                                   std::uint64_t& value, std::uint64_t& mark) {
+// Takes the run of digits at p into value (exact up to 19 digits, wrapping
+// beyond); returns the byte after the run.
+inline const unsigned char* TakeDigitRun(const unsigned char* p, std::uint64_t& value) {
   std::uint64_t v = 0;
-  std::uint64_t m;
-  while ((m = MarkOf(text[at])) <= 9) {
-    v = v * 10 + m;
-    ++at;
-  }
+  for (std::uint64_t digit; (digit = DigitOf(*p)) <= 9; ++p) v = v * 10 + digit;
   value = v;
-  mark = m;
-  return at;
+  return p;
 }
 
-// M of the whole digits, and after the point the fraction digits, step by
-// step, for the digits that DigitsValue does not take itself (more than 19).
-// Raises EOverflow when M passes the Extended range (in a text longer than
-// a token).
-Extended RoundedDigits(const unsigned char* whole, std::ptrdiff_t whole_digits,
-                       std::ptrdiff_t fraction_digits);
+// M of the whole digits and then the fraction digits, step by step from
+// the text, for more than 19 of them (at most 64, the digits of a token: M
+// stays far inside the range).
+Extended RoundedDigits(const unsigned char* whole, std::int32_t whole_digits,
+                       std::int32_t fraction_digits);
 
-// M of the digits before and after the point (the whole digits start at
-// `whole`), given with each run's value as TakeDigitRun took it.
-inline Extended DigitsValue(const unsigned char* whole, std::ptrdiff_t whole_digits,
-                            std::uint64_t whole_value, std::ptrdiff_t fraction_digits,
-                            std::uint64_t fraction_value) {
-  const std::ptrdiff_t digits = whole_digits + fraction_digits;
+// Reads the number syntax from text on, as far as it fits; returns the
+// first byte that does not fit.  Complete tells whether the bytes before it
+// are a whole number.
+inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& number, bool& complete) {
+  const unsigned char* p = text;
+  // Most numbers start with a digit: asking that first takes NN
+  // instructions a line off the file of short lines (callgrind).
+  number.Negative = false;
+  if (static_cast<unsigned>(*p - '0') > 9) {
+    number.Negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+  }
+  number.Whole = p;
+  p = TakeDigitRun(p, number.WholeValue);
+  number.WholeDigits = static_cast<std::int32_t>(p - number.Whole);
+  number.FractionValue = 0;
+  number.FractionDigits = 0;
+  if (*p == '.') {
+    const unsigned char* const fraction = p + 1;
+    p = TakeDigitRun(fraction, number.FractionValue);
+    number.FractionDigits = static_cast<std::int32_t>(p - fraction);
+  }
+  // Something must follow the sign.
+  complete = p != number.Whole;
+  // A token holds fewer than 2^31 digits: without an exponent the scale
+  // needs no clamp.
+  number.Scale = -number.FractionDigits;
+  if ((*p | 0x20) == 'e') {
+    ++p;
+    const bool exponent_negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    complete = static_cast<unsigned>(*p - '0') <= 9;
+    if (!complete) return p;
+    std::int64_t exponent = 0;
+    for (unsigned digit; (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + digit;
+    }
+    if (exponent_negative) exponent = -exponent;
+    // Beyond the cap every scale gives infinity or zero alike, so clamping
+    // changes no result; it keeps the scale inside 32 bits.
+    std::int64_t scale = exponent + number.Scale;
+    if (scale > kExponentCap) scale = kExponentCap;
+    if (scale < -kExponentCap) scale = -kExponentCap;
+    number.Scale = static_cast<std::int32_t>(scale);
+  }
+  return p;
+}
+
+// A token longer than 64 bytes is its first 64: they are read again from a
+// copy with a blank after them, and the token's pointers moved back to its
+// own bytes.
+TToken CutToken(const unsigned char* start);
+
+}  // namespace number_scan
+
+inline void ScanToken(const unsigned char* start, TToken& token) {
+  bool complete;
+  const unsigned char* const stop = number_scan::ScanNumber(start, token.Number, complete);
+  const unsigned char* end = stop;
+  // Only a token that is no number goes on past its number syntax.
+  while (!IsBlank(*end)) ++end;
+  token.Start = start;
+  token.End = end;
+  token.IsNumber = complete && stop == end;
+  if (end - start > kTokenCapacity) {
+    const TToken cut = number_scan::CutToken(start);
+    token = cut;
+  }
+}
+
+inline Extended DigitsValue(const TNumber& number) {
+  using namespace number_scan;
+  const std::int32_t digits = number.WholeDigits + number.FractionDigits;
   if (digits <= kExactDigits) {
-    return static_cast<Extended>(whole_value * kPowersOfTen[fraction_digits] + fraction_value);
+    return static_cast<Extended>(number.WholeValue * kPowersOfTen[number.FractionDigits] +
+                                 number.FractionValue);
   }
   // 20 digits, the commonest longer case: the first 19 are exact, and the
   // last is the one step rounded.  Each run is exact when both have digits.
   // On the benchmark's file of 10^6 lines, where a quarter of the numbers
   // have 20 digits, this takes 79 instructions a line off (callgrind).
-  if (digits == kExactDigits + 1 && whole_digits != 0 && fraction_digits != 0) {
-    const std::uint64_t fraction_first = fraction_value / 10;
-    const auto last = static_cast<int>(fraction_value - fraction_first * 10);
-    const std::uint64_t first = whole_value * kPowersOfTen[fraction_digits - 1] + fraction_first;
+  if (digits == kExactDigits + 1 && number.WholeDigits != 0 && number.FractionDigits != 0) {
+    const std::uint64_t fraction_first = number.FractionValue / 10;
+    const auto last = static_cast<int>(number.FractionValue - fraction_first * 10);
+    const std::uint64_t first =
+        number.WholeValue * kPowersOfTen[number.FractionDigits - 1] + fraction_first;
     const Extended shifted = static_cast<Extended>(first) * 10;
     return shifted + last;
   }
-  return RoundedDigits(whole, whole_digits, fraction_digits);
+  return RoundedDigits(number.Whole, number.WholeDigits, number.FractionDigits);
 }
 
-}  // namespace number_scan
-
-inline void ScanNumber(const unsigned char* text, NumberScan& scan) {
-  using namespace number_scan;
-  scan.Text = text;
-  const unsigned char* whole = text;
-  // Most numbers start with a digit: asking that first takes 1.1
-  // instructions a line off the benchmark's file of 10^6 lines (callgrind).
-  if (MarkOf(*whole) > 9 && (*whole == '-' || *whole == '+')) ++whole;
-  std::uint64_t mark;
-  std::uint64_t whole_value;
-  std::ptrdiff_t at = TakeDigitRun(whole, 0, whole_value, mark);
-  const std::ptrdiff_t whole_digits = at;
-  std::uint64_t fraction_value = 0;
-  std::ptrdiff_t fraction_digits = 0;
-  if (mark == MarkOf('.')) {
-    at = TakeDigitRun(whole, at + 1, fraction_value, mark);
-    fraction_digits = at - whole_digits - 1;
-  }
-  scan.Digits = DigitsValue(whole, whole_digits, whole_value, fraction_digits, fraction_value);
-  // Something must follow the sign.
-  bool complete = at != 0;
-  // A text holds fewer than 2^31 digits: without an exponent the scale
-  // needs no clamp.
-  scan.Scale = static_cast<std::int32_t>(-fraction_digits);
-
-  if (mark == MarkOf('e') || mark == MarkOf('E')) {
-    ++at;
-    const bool exponent_negative = whole[at] == '-';
-    if (whole[at] == '-' || whole[at] == '+') ++at;
-    complete = MarkOf(whole[at]) <= 9;
-    if (complete) {
-      std::int64_t exponent = 0;
-      for (; (mark = MarkOf(whole[at])) <= 9; ++at) {
-        if (exponent < kExponentCap) exponent = exponent * 10 + static_cast<std::int64_t>(mark);
-      }
-      if (exponent_negative) exponent = -exponent;
-      // Beyond the cap every scale gives infinity or zero alike, so clamping
-      // changes no result; it keeps the scale inside 32 bits.
-      std::int64_t scale = exponent - fraction_digits;
-      if (scale > kExponentCap) scale = kExponentCap;
-      if (scale < -kExponentCap) scale = -kExponentCap;
-      scan.Scale = static_cast<std::int32_t>(scale);
-    }
-  }
-  scan.Stop = whole + at;
-  scan.NumberEnd = complete ? scan.Stop : nullptr;
-}
-
-inline Extended NumberValue(const NumberScan& scan) {
-  const Extended value = ScaleByPowerOfTen(scan.Digits, scan.Scale);
-  return scan.Negative() ? -value : value;
+inline Extended TextToReal(const TNumber& number) {
+  const Extended value = ScaleByPowerOfTen(DigitsValue(number), number.Scale);
+  return number.Negative ? -value : value;
 }

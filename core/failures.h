@@ -57,6 +57,14 @@ MEAN_FAILURE_CLASS(EControlC, EExternal, TextId::kControlC);
 
 #undef MEAN_FAILURE_CLASS
 
+// The I/O codes of the console streams' own failures.  The other codes an
+// EInOutError carries are system error codes (platform/platform.h).
+inline constexpr std::int32_t kIoReadBeyondEnd = 100;
+inline constexpr std::int32_t kIoDiskFull = 101;
+inline constexpr std::int32_t kIoInputNotOpen = 104;
+inline constexpr std::int32_t kIoOutputNotOpen = 105;
+inline constexpr std::int32_t kIoInvalidNumber = 106;
+
 // A failed checked console operation.  IoCode is the I/O status that caused
 // it; the message is chosen by that code.
 class EInOutError : public Exception {

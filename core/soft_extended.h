@@ -7,10 +7,13 @@
 // nothing traps.  An invalid operation (0 * inf, inf - inf, 0 / 0,
 // inf / inf) gives the x87 "real indefinite", a quiet NaN.
 //
-// Every operation builds its exact result as a normalised significand with
-// 64 more bits below it (the lowest one sticky) and hands it to
-// RoundAndPack, the one place where results are rounded and where an
-// overflow becomes an infinity.
+// Every result, the conversions included (from integers, from a Double and
+// to a Double), is built exact as a significand with 64 more bits below it
+// (the lowest one sticky) and handed to RoundAndPack, the one place where
+// results are rounded, to 64 bits for an Extended or 53 for a Double, where
+// they are packed and where an overflow becomes an infinity.  Only NaNs,
+// infinities, zeros and operands returned as they stand are made without
+// it.
 //
 // The values handled are the canonical patterns: normals, subnormals,
 // zeros, infinities and NaNs.  Unnormals and pseudo-denormals never arise.
@@ -24,6 +27,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace soft_extended_detail {
 
@@ -160,62 +164,24 @@ constexpr u64 RoundToNearestEven(u64 kept, u64 extra) {
   return kept + u64{extra + (kTopBit - 1 + (kept & 1)) < extra};
 }
 
-// The two destination formats: the Extended itself and the Double it is
-// stored into.
-struct ExtendedFormat {
-  static constexpr int Precision = 64;
-  static constexpr i32 Bias = 16383;
-  static constexpr i32 MinExponent = -16382;
-  static constexpr i32 MaxExponent = 16383;
-};
-struct DoubleFormat {
-  static constexpr int Precision = 53;
-  static constexpr i32 Bias = 1023;
-  static constexpr i32 MinExponent = -1022;
-  static constexpr i32 MaxExponent = 1023;
-};
+// The two formats a result is rounded to, told apart by their precision:
+// the Extended itself (64 bits, the integer bit stored, a 15-bit exponent)
+// and the Double it is stored into (53 bits, the integer bit implied, an
+// 11-bit exponent).  A normal value's exponent runs from 1 - Bias to Bias;
+// the field all ones is an infinity's or a NaN's.
+template <int Precision>
+struct Format {
+  static_assert(Precision == 64 || Precision == 53);
+  static constexpr i32 Bias = Precision == 64 ? 16383 : 1023;
+  static constexpr i32 MinExponent = 1 - Bias;
+  static constexpr i32 MaxExponent = Bias;
 
-// A rounded result: the biased exponent field (all ones for an infinity)
-// and the significand with its integer bit at bit 63 (clear for subnormals
-// and zero).
-struct Rounded {
-  u64 Significand;
-  i32 BiasedExponent;
+  // Whether a value 1.x * 2^exponent is normal in this format.
+  static constexpr bool InNormalRange(i32 exponent) {
+    return static_cast<std::uint32_t>(exponent - MinExponent) <=
+           static_cast<std::uint32_t>(MaxExponent - MinExponent);
+  }
 };
-
-// The one rounding step of every operation.  The exact value is
-// (significand + extra / 2^64) * 2^(exponent - 63), significand with its
-// bit 63 set.  It is rounded to the format's precision, as a subnormal
-// where the exponent lies below the normal range; a result beyond the
-// range becomes an infinity.
-template <class Format>
-constexpr Rounded RoundAndPack(i32 exponent, u64 significand, u64 extra) {
-  if (exponent < Format::MinExponent) {
-    ShiftRightJam(significand, extra, Format::MinExponent - exponent);
-    exponent = Format::MinExponent;
-  }
-  u64 kept = significand;
-  if constexpr (Format::Precision < 64) {
-    extra = (significand << Format::Precision) | (extra != 0);
-    kept = significand >> (64 - Format::Precision);
-  }
-  kept = RoundToNearestEven(kept, extra);
-  if constexpr (Format::Precision < 64) {
-    if (kept == u64{1} << Format::Precision) {
-      kept >>= 1;
-      ++exponent;
-    }
-    kept <<= 64 - Format::Precision;
-  } else {
-    if (kept == 0 && significand != 0) {
-      kept = kTopBit;
-      ++exponent;
-    }
-  }
-  if (exponent > Format::MaxExponent) return Rounded{kTopBit, 2 * Format::Bias + 1};
-  if ((kept & kTopBit) == 0) return Rounded{kept, 0};
-  return Rounded{kept, exponent + Format::Bias};
-}
 
 }  // namespace soft_extended_detail
 
@@ -232,33 +198,28 @@ class SoftExtended {
     if constexpr (std::is_signed_v<Integer>) {
       const bool negative = n < 0;
       const u64 magnitude = negative ? u64{0} - static_cast<u64>(n) : static_cast<u64>(n);
-      *this = FromMagnitude(negative, magnitude);
+      *this = Scaled(negative, magnitude, 0);
     } else {
-      *this = FromMagnitude(false, static_cast<u64>(n));
+      *this = Scaled(false, static_cast<u64>(n), 0);
     }
   }
 
   // Exact from a Double.  A signalling NaN comes out quiet.
   constexpr SoftExtended(double d) {  // NOLINT: as implicit as for a built-in real
     const u64 bits = std::bit_cast<u64>(d);
-    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+    const bool negative = (bits >> 63) != 0;
     const i32 field = static_cast<i32>((bits >> 52) & 0x7FF);
     const u64 fraction = bits & ((u64{1} << 52) - 1);
     if (field == 0x7FF) {
-      significand_ = fraction == 0 ? kTopBit : kTopBit | (kTopBit >> 1) | (fraction << 11);
-      sign_exponent_ = sign | 0x7FFF;
-    } else if (field == 0) {
-      if (fraction == 0) {
-        sign_exponent_ = sign;
-      } else {
-        const int shift = std::countl_zero(fraction);
-        significand_ = fraction << shift;
-        sign_exponent_ = static_cast<std::uint16_t>(sign | (63 - shift - 1074 + kBias));
-      }
-    } else {
-      significand_ = kTopBit | (fraction << 11);
-      sign_exponent_ = static_cast<std::uint16_t>(sign | (field - 1023 + kBias));
+      *this =
+          WithSign(fraction == 0 ? Infinity() : Quiet(FromFields(0x7FFF, kTopBit | fraction << 11)),
+                   negative);
+      return;
     }
+    // The significand with its integer bit, and its lowest bit's exponent.
+    const u64 significand = fraction | (u64{field != 0} << 52);
+    *this = Scaled(negative, significand,
+                   field + (field == 0) - soft_extended_detail::Format<53>::Bias - 52);
   }
 
   // The value with these fields as they stand.
@@ -271,12 +232,9 @@ class SoftExtended {
   constexpr std::uint16_t SignExponentField() const { return sign_exponent_; }
   constexpr u64 SignificandField() const { return significand_; }
 
-  // significand * 2^exponent, exact where it fits as a normal value.
+  // significand * 2^exponent, rounded: exact where it fits.
   static constexpr SoftExtended Make(u64 significand, int exponent) {
-    if (significand == 0) return SoftExtended();
-    const int shift = std::countl_zero(significand);
-    return FromFields(static_cast<std::uint16_t>(exponent + 63 - shift + kBias),
-                      significand << shift);
+    return Scaled(false, significand, exponent);
   }
 
   static constexpr SoftExtended Infinity() { return FromFields(0x7FFF, kTopBit); }
@@ -291,6 +249,9 @@ class SoftExtended {
   constexpr bool IsNan() const { return IsSpecial() && (significand_ << 1) != 0; }
   constexpr bool IsInfinite() const { return IsSpecial() && (significand_ << 1) == 0; }
   constexpr bool IsZero() const { return ExponentField() == 0 && significand_ == 0; }
+  constexpr bool IsNormal() const {
+    return soft_extended_detail::Format<64>::InNormalRange(ExponentField() - kBias);
+  }
 
   constexpr SoftExtended Magnitude() const {
     return FromFields(static_cast<std::uint16_t>(sign_exponent_ & 0x7FFF), significand_);
@@ -314,7 +275,7 @@ class SoftExtended {
     if (u.Exponent < -1) return Zero(Sign());
     const u64 whole = u.Exponent == -1 ? 0 : u.Significand >> (63 - u.Exponent);
     const u64 fraction = u.Significand << (u.Exponent + 1);
-    return FromMagnitude(Sign(), soft_extended_detail::RoundToNearestEven(whole, fraction));
+    return Scaled(Sign(), soft_extended_detail::RoundToNearestEven(whole, fraction), 0);
   }
 
   // The integer part of a value from 0 to under 2^64.
@@ -325,30 +286,21 @@ class SoftExtended {
     return u.Significand >> (63 - u.Exponent);
   }
 
-  // Rounded to nearest, ties to even; beyond the range an infinity.
+  // Rounded to nearest, ties to even; beyond the range an infinity.  A NaN
+  // keeps the top of its payload.
   constexpr double ToDouble() const {
-    const u64 sign = static_cast<u64>(Sign()) << 63;
-    // Within the normal Double range the rounded significand, integer bit
-    // included, is added to the exponent field less one: a carry out of the
-    // rounding raises the exponent, up to the infinity's pattern.
-    const i32 field = ExponentField();
-    if (field >= kBias - 1022 && field <= kBias + 1023) {
-      const u64 kept =
-          soft_extended_detail::RoundToNearestEven(significand_ >> 11, significand_ << 53);
-      return std::bit_cast<double>(sign + (static_cast<u64>(field - kBias + 1022) << 52) + kept);
+    // Within the Double's normal range, the common case, the value is a
+    // normal Extended: no special value needs a look.
+    const i32 exponent = ExponentField() - kBias;
+    if (soft_extended_detail::Format<53>::InNormalRange(exponent)) {
+      return RoundAndPack<53>(Sign(), exponent, significand_, 0);
     }
-    if (IsSpecial()) {
-      if (IsNan())
-        return std::bit_cast<double>(sign | (u64{0x7FF} << 52) | (significand_ << 1 >> 12));
-      return std::bit_cast<double>(sign | (u64{0x7FF} << 52));
+    if (IsNan()) {
+      return std::bit_cast<double>((static_cast<u64>(Sign()) << 63) | (u64{0x7FF} << 52) |
+                                   (significand_ << 1 >> 12));
     }
-    if (IsZero()) return std::bit_cast<double>(sign);
-    const Unpacked u = Unpack();
-    const soft_extended_detail::Rounded r =
-        soft_extended_detail::RoundAndPack<soft_extended_detail::DoubleFormat>(u.Exponent,
-                                                                               u.Significand, 0);
-    const u64 fraction = r.BiasedExponent == 0x7FF ? 0 : (r.Significand << 1) >> 12;
-    return std::bit_cast<double>(sign | (static_cast<u64>(r.BiasedExponent) << 52) | fraction);
+    // A subnormal or a zero lies at the least exponent.
+    return RoundAndPack<53>(Sign(), ExponentField() == 0 ? 1 - kBias : exponent, significand_, 0);
   }
 
   // The sum of two Doubles computed as an Extended and rounded to a Double:
@@ -438,7 +390,7 @@ class SoftExtended {
       std::numeric_limits<double>::is_iec559 &&
       std::numeric_limits<double>::round_style == std::round_to_nearest && FLT_EVAL_METHOD == 0;
 
-  static constexpr i32 kBias = 16383;
+  static constexpr i32 kBias = soft_extended_detail::Format<64>::Bias;
 
   // A finite non-zero value as significand * 2^(Exponent - 63), the
   // significand's bit 63 set.
@@ -455,22 +407,67 @@ class SoftExtended {
 
   static constexpr SoftExtended Zero(bool negative) { return FromFields(negative ? 0x8000 : 0, 0); }
 
-  static constexpr SoftExtended FromMagnitude(bool negative, u64 magnitude) {
+  // The value magnitude * 2^exponent with the given sign, rounded: exact for
+  // every magnitude unless the exponent takes it out of the range.
+  static constexpr SoftExtended Scaled(bool negative, u64 magnitude, i32 exponent) {
     if (magnitude == 0) return Zero(negative);
     const int shift = std::countl_zero(magnitude);
-    return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (63 - shift + kBias)),
-                      magnitude << shift);
+    return RoundAndPack<64>(negative, exponent + 63 - shift, magnitude << shift, 0);
   }
 
-  static constexpr SoftExtended Pack(bool negative, soft_extended_detail::Rounded r) {
-    return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | r.BiasedExponent),
-                      r.Significand);
-  }
-
-  static constexpr SoftExtended RoundAndPack(bool negative, i32 exponent, u64 significand,
-                                             u64 extra) {
-    return Pack(negative, soft_extended_detail::RoundAndPack<soft_extended_detail::ExtendedFormat>(
-                              exponent, significand, extra));
+  // The one step that rounds and packs every result, the conversions
+  // included: (significand + extra / 2^64) * 2^(exponent - 63) rounded to
+  // Precision bits, to nearest with ties to even, and packed as an Extended
+  // (Precision 64) or as a Double (53).  The significand's bit 63 is set,
+  // unless the exponent lies at or below the format's least, where a
+  // significand as it stands is that of a subnormal.  Below the normal range
+  // the value is rounded as a subnormal; beyond it, it becomes an infinity.
+  template <int Precision>
+  static constexpr std::conditional_t<Precision == 64, SoftExtended, double> RoundAndPack(
+      bool negative, i32 exponent, u64 significand, u64 extra) {
+    using Format = soft_extended_detail::Format<Precision>;
+    if (!Format::InNormalRange(exponent)) {
+      if (exponent > Format::MaxExponent) {
+        // 1.0 just beyond the greatest exponent, which packs as an infinity.
+        exponent = Format::MaxExponent + 1;
+        significand = kTopBit;
+        extra = 0;
+      } else {
+        soft_extended_detail::ShiftRightJam(significand, extra, Format::MinExponent - exponent);
+        exponent = Format::MinExponent;
+      }
+    }
+    // The Precision bits kept, and below them the rest with a sticky lowest
+    // bit.
+    u64 kept = significand;
+    u64 below = extra;
+    if constexpr (Precision < 64) {
+      kept = significand >> (64 - Precision);
+      below = (significand << Precision) | (extra != 0);
+    }
+    u64 rounded = soft_extended_detail::RoundToNearestEven(kept, below);
+    // The rounding may carry out of the kept bits (all ones rounded up):
+    // 1.0 one exponent higher, up to the infinity's field beyond the
+    // greatest.  At the least exponent the integer bit tells the least
+    // normal from a subnormal (field 0).  An Extended stores its integer
+    // bit, so both are put right here; in a Double, whose integer bit is
+    // implied, the rounded significand is added to the biased exponent less
+    // one, and both come out of that addition.
+    if constexpr (Precision == 64) {
+      // [[unlikely]]: 1.1 instructions a line fewer on the benchmark's file
+      // of 10^6 lines (callgrind).
+      if (rounded < kept) [[unlikely]] {
+        rounded = kTopBit;
+        ++exponent;
+      }
+      const i32 field = exponent > Format::MinExponent ? exponent + Format::Bias
+                                                       : static_cast<i32>(rounded >> 63);
+      return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field), rounded);
+    } else {
+      const u64 field_less_one = static_cast<u64>(exponent + Format::Bias - 1);
+      return std::bit_cast<double>((u64{negative} << 63) + (field_less_one << (Precision - 1)) +
+                                   rounded);
+    }
   }
 
   static constexpr SoftExtended Quiet(SoftExtended x) {
@@ -489,61 +486,47 @@ class SoftExtended {
     return Quiet(a.IsNan() ? a : b);
   }
 
-  // |a| + |b| with the given sign.
+  // |a| + |b| with the given sign.  The operands are aligned as stored: a
+  // subnormal needs no normalising, since at the least exponent the sum is
+  // exact and packs as a subnormal or the least normal by itself.  Only an
+  // exponent difference of 64 or more loses bits to the sticky bit.
   static constexpr SoftExtended AddMagnitudes(SoftExtended a, SoftExtended b, bool negative) {
-    // Two normal operands: their significands are already normalised, and
-    // only an exponent difference of 64 or more loses bits to the sticky bit.
-    const i32 field_a = a.ExponentField(), field_b = b.ExponentField();
-    if (static_cast<std::uint32_t>(field_a - 1) < 0x7FFE &&
-        static_cast<std::uint32_t>(field_b - 1) < 0x7FFE) {
-      u64 x = a.significand_, y = b.significand_;
-      i32 exponent = field_a;
-      i32 difference = field_a - field_b;
-      if (difference < 0) {
-        x = b.significand_;
-        y = a.significand_;
-        exponent = field_b;
-        difference = -difference;
-      }
-      u64 extra = 0;
-      if (difference >= 64) {
-        soft_extended_detail::ShiftRightJam(y, extra, difference);
-      } else if (difference != 0) {
-        extra = y << (64 - difference);
-        y >>= difference;
-      }
-      u64 sum = x + y;
-      if (sum < x) {
-        extra = (sum << 63) | (extra >> 1) | (extra & 1);
-        sum = (sum >> 1) | kTopBit;
-        ++exponent;
-      }
-      return RoundAndPack(negative, exponent - kBias, sum, extra);
+    // x: the operand with the greater exponent field.
+    SoftExtended x = a, y = b;
+    if (a.ExponentField() < b.ExponentField()) {
+      x = b;
+      y = a;
     }
-    if (a.IsSpecial() || b.IsSpecial()) {
-      if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
-      return FromFields(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF), kTopBit);
+    i32 field_x = x.ExponentField(), field_y = y.ExponentField();
+    // [[unlikely]]: 0.4 instructions a line fewer on the benchmark's file of
+    // 10^6 lines (callgrind).
+    if (field_x == 0x7FFF || field_y == 0) [[unlikely]] {
+      if (x.IsSpecial()) {
+        if (a.IsNan() || b.IsNan()) return PropagateNan(a, b);
+        return WithSign(Infinity(), negative);
+      }
+      if (y.IsZero()) return WithSign(x, negative);
+      field_x += field_x == 0;
+      field_y = 1;
     }
-    if (a.IsZero()) return b.IsZero() ? Zero(negative) : WithSign(b, negative);
-    if (b.IsZero()) return WithSign(a, negative);
-    Unpacked x = a.Unpack(), y = b.Unpack();
-    if (x.Exponent < y.Exponent) {
-      const Unpacked t = x;
-      x = y;
-      y = t;
-    }
+    const i32 difference = field_x - field_y;
+    u64 sum = x.significand_;
+    u64 addend = y.significand_;
+    i32 exponent = field_x - kBias;
     u64 extra = 0;
-    if (x.Exponent != y.Exponent) {
-      soft_extended_detail::ShiftRightJam(y.Significand, extra, x.Exponent - y.Exponent);
+    if (difference >= 64) {
+      soft_extended_detail::ShiftRightJam(addend, extra, difference);
+    } else if (difference != 0) {
+      extra = addend << (64 - difference);
+      addend >>= difference;
     }
-    u64 sum = x.Significand + y.Significand;
-    i32 exponent = x.Exponent;
-    if (sum < x.Significand) {
+    sum += addend;
+    if (sum < addend) {
       extra = (sum << 63) | (extra >> 1) | (extra & 1);
       sum = (sum >> 1) | kTopBit;
       ++exponent;
     }
-    return RoundAndPack(negative, exponent, sum, extra);
+    return RoundAndPack<64>(negative, exponent, sum, extra);
   }
 
   // |a| - |b|, the sign given for a positive difference.
@@ -566,7 +549,7 @@ class SoftExtended {
       const u64 difference = x.Significand - y.Significand;
       if (difference == 0) return Zero(false);
       const int shift = std::countl_zero(difference);
-      return RoundAndPack(negative, x.Exponent - shift, difference << shift, 0);
+      return RoundAndPack<64>(negative, x.Exponent - shift, difference << shift, 0);
     }
     u64 extra = 0;
     soft_extended_detail::ShiftRightJam(y.Significand, extra, x.Exponent - y.Exponent);
@@ -584,7 +567,7 @@ class SoftExtended {
       low <<= shift;
       exponent -= shift;
     }
-    return RoundAndPack(negative, exponent, high, low);
+    return RoundAndPack<64>(negative, exponent, high, low);
   }
 
   static constexpr SoftExtended Multiply(SoftExtended a, SoftExtended b) {
@@ -604,7 +587,7 @@ class SoftExtended {
       product.Low <<= 1;
       --exponent;
     }
-    return RoundAndPack(negative, exponent, product.High, product.Low);
+    return RoundAndPack<64>(negative, exponent, product.High, product.Low);
   }
 
   static constexpr SoftExtended Divide(SoftExtended a, SoftExtended b) {
@@ -627,7 +610,7 @@ class SoftExtended {
       quotient = soft_extended_detail::DivideWide(x.Significand, 0, y.Significand, &remainder);
       --exponent;
     }
-    return RoundAndPack(negative, exponent, quotient, RemainderPlace(remainder, y.Significand));
+    return RoundAndPack<64>(negative, exponent, quotient, RemainderPlace(remainder, y.Significand));
   }
 
   // What a division's remainder makes of the bits below the quotient: only
@@ -661,7 +644,7 @@ constexpr SoftExtended::Divisor SoftExtended::Prepare(SoftExtended d) {
 }
 
 constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& d) {
-  if (a.IsSpecial() || a.IsZero()) return Divide(a, d.Value);
+  if (!a.IsNormal() && (a.IsSpecial() || a.IsZero())) return Divide(a, d.Value);
   const Unpacked x = a.Unpack();
   i32 exponent = x.Exponent - d.Exponent;
   // A dividend's significand at or above the divisor's is halved first, so
@@ -673,6 +656,6 @@ constexpr SoftExtended SoftExtended::DivideBy(SoftExtended a, const Divisor& d) 
   u64 remainder = 0;
   const u64 quotient =
       soft_extended_detail::DivideByReciprocal(high, low, d.Significand, d.Reciprocal, &remainder);
-  return RoundAndPack(a.Sign() != d.Value.Sign(), exponent, quotient,
-                      RemainderPlace(remainder, d.Significand));
+  return RoundAndPack<64>(a.Sign() != d.Value.Sign(), exponent, quotient,
+                          RemainderPlace(remainder, d.Significand));
 }

@@ -13,7 +13,8 @@
 #include "console/format_fixed.h"
 #include "console/io_status.h"
 #include "core/real.h"
-#include "fuzz/fuzz_platform.h"
+#include "fuzz/finding.h"
+#include "tests/fake_platform.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // far beyond what a field of text needs are left out: their spaces only
   // take time.
   if (width <= 1 << 16) {
-    FuzzPlatform fake;
+    FakePlatform fake;
     TConsoleStream stream(fake);
     IoStatus = 0;
     WriteFixed(stream, value, width, decimals);

@@ -17,12 +17,13 @@ root=$(pwd)
 build=$(cd "$build" && pwd)
 work=$build/fuzz-work
 total=0
-for harness in token_fuzzer format_fuzzer run_fuzzer; do
+for harness in line_fuzzer format_fuzzer run_fuzzer; do
   mkdir -p "$work/$harness"
   log=$work/$harness.log
-  # A token holds at most 64 bytes: longer token inputs only slow the search.
+  # A few blocks of 128 bytes hold every shape of line: longer inputs only
+  # slow the search of the line fuzzer.
   max_len=4096
-  [ "$harness" = token_fuzzer ] && max_len=256
+  [ "$harness" = line_fuzzer ] && max_len=1024
   echo "--- $harness for $seconds s"
   (cd "$work" && ASAN_OPTIONS=abort_on_error=1 \
     "$build/fuzz/$harness" -max_total_time="$seconds" -max_len=$max_len -timeout=10 -rss_limit_mb=2048 \

@@ -2,8 +2,8 @@
 // arbitrary read sizes (1 to 128 bytes), with arbitrary read and write
 // failures injected.  Without failures, the standard output, the exit status
 // and the report do not depend on how the input was split.  With failures,
-// every run still ends, and a run whose output could not be written never
-// ends as a success.
+// every run still ends, and a run whose output could not be written, or
+// whose input could not be read, never ends as a success.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -17,7 +17,8 @@
 #include "console/io_status.h"
 #include "core/failures.h"
 #include "core/real.h"
-#include "fuzz/fuzz_platform.h"
+#include "fuzz/finding.h"
+#include "tests/fake_platform.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string FailureOf(const Exception& failure) {
 // a failure the write-out of the pending output (whose own failure is the
 // one reported) and the report; else the close of the streams, where output
 // that cannot be written is a failure too.
-RunOutcome Run(FuzzPlatform& fake) {
+RunOutcome Run(FakePlatform& fake) {
   ResetArithmetic();
   IoStatus = 0;
   Mean = 0;
@@ -52,7 +53,7 @@ RunOutcome Run(FuzzPlatform& fake) {
   try {
     MeanProgram();
   } catch (const RunDoesNotEnd&) {
-    Finding("a run that does not end", "input: " + Escaped(fake.input));
+    Finding("a run that does not end", "");
   } catch (const Exception& failure) {
     failed = true;
     outcome.failure = FailureOf(failure);
@@ -108,15 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data) + config_size, size - config_size);
   if (input.size() > 8192) return 0;
 
-  FuzzPlatform whole;
-  whole.input = input;
+  FakePlatform whole;
+  whole.reads = FakePlatform::Script(input, {128}, {});
   whole.output_type = output_type;
   const RunOutcome reference = Run(whole);
 
-  FuzzPlatform split;
-  split.input = input;
+  FakePlatform split;
+  split.reads = FakePlatform::Script(input, sizes, {});
   split.output_type = output_type;
-  split.read_sizes = sizes;
   const RunOutcome split_outcome = Run(split);
   if (!(split_outcome == reference)) {
     Finding("the outcome depends on how the input was split",
@@ -124,15 +124,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "\nsplit: " + Describe(split_outcome));
   }
 
-  FuzzPlatform failing;
-  failing.input = input;
+  FakePlatform failing;
+  failing.reads = FakePlatform::Script(input, sizes, failing_reads);
   failing.output_type = output_type;
-  failing.read_sizes = sizes;
-  failing.failing_reads = failing_reads;
-  failing.failing_writes = failing_writes;
+  for (const auto& [at, code] : failing_writes) {
+    if (failing.writes.size() <= static_cast<std::size_t>(at)) {
+      failing.writes.resize(static_cast<std::size_t>(at) + 1, 0);
+    }
+    failing.writes[static_cast<std::size_t>(at)] = code;
+  }
   const RunOutcome failed = Run(failing);
   if (failing.failed_writes > 0 && failed.status == 0) {
     Finding("a failed write ended as a success",
+            "input: " + Escaped(input) + "\n" + Describe(failed));
+  }
+  if (failing.failed_reads > 0 && failed.status == 0) {
+    Finding("a failed read ended as a success",
             "input: " + Escaped(input) + "\n" + Describe(failed));
   }
   if (failed.status == 0 && failed.failure != "") {

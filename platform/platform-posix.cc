@@ -70,6 +70,8 @@ std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t coun
 
 namespace {
 
+void PutBackOnEndingSignals();
+
 // Standard input on a regular file is read in large blocks, and the stream
 // is handed its small pieces from there.  Seen from outside nothing changes:
 // when the process ends, the file offset is put back to where reads of the
@@ -94,7 +96,7 @@ class ReadAhead {
       if (error != 0) {
         // What the small read itself gives at the same place: its data, or
         // its failure.
-        const std::int32_t result = ReadDirect(STDIN_FILENO, buffer, count, delivered);
+        const std::int32_t result = ReadDescriptor(STDIN_FILENO, buffer, count, delivered);
         given_ += *delivered;
         return result;
       }
@@ -107,10 +109,14 @@ class ReadAhead {
     return 0;
   }
 
-  // Puts the file offset where the stream's own reads would have left it.
-  // Safe in a signal handler.
-  void RestoreOffset() const {
-    if (mode_ == Mode::kBlocks) lseek(STDIN_FILENO, given_, SEEK_SET);
+  // Puts the file offset where the stream's own reads would have left it,
+  // once: from then on standard input is read directly, from there.
+  // Returns 0, or the error number of a put-back that failed.  Safe in a
+  // signal handler.
+  int PutBackOffset() {
+    if (mode_ != Mode::kBlocks) return 0;
+    mode_ = Mode::kDirect;
+    return lseek(STDIN_FILENO, given_, SEEK_SET) < 0 ? errno : 0;
   }
 
  private:
@@ -135,6 +141,7 @@ class ReadAhead {
     if (start < 0) return;
     given_ = start;
     mode_ = Mode::kBlocks;
+    PutBackOnEndingSignals();
   }
 
   // Reads on until at least `wanted` bytes wait in the block or the file
@@ -172,6 +179,48 @@ class ReadAhead {
 
 ReadAhead input_read_ahead;
 
+// Ends the process by the signal's default action, as if the program did
+// not handle it, once the offset of standard input is put back.  The signal
+// is blocked while its handler runs, so it ends the process as soon as the
+// handler returns.  Safe in a signal handler.
+void EndByDefaultAction(int signal_number) {
+  input_read_ahead.PutBackOffset();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// The signals whose default action ends the process and that nothing else
+// handles.  While standard input is read ahead, each puts its offset back
+// first, so the run leaves it where the stream's own reads would, whatever
+// ends it.  SIGKILL cannot be handled: it leaves the offset where it is.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+void OnEndingSignal(int signal_number) { EndByDefaultAction(signal_number); }
+
+void PutBackOnEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : kEndingSignals) {
+    // A signal ignored from the start stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// SIGPIPE and SIGXFSZ for the program's own write (a reader that has gone, a
+// file at its size limit) are passed over: the write fails with its error,
+// which the output reports.  The system sends them as from the process
+// itself; sent by any other process, they have their default effect.
+void OnWriteSignal(int signal_number, siginfo_t* info, void*) {
+  if (info->si_code == SI_USER && info->si_pid == getpid()) return;
+  EndByDefaultAction(signal_number);
+}
+
 class PosixPlatform final : public Platform {
  public:
   Handle GetStdHandle(StdHandle which) override {
@@ -190,9 +239,16 @@ class PosixPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { close(static_cast<int>(handle)); }
 
+  std::int32_t FinishReading(Handle handle) override {
+    if (handle != STDIN_FILENO) return 0;
+    const int error = input_read_ahead.PutBackOffset();
+    return error == 0 ? 0 : SystemErrorCode(error, false);
+  }
+
   // Standard input that is not read ahead here (no regular file, or one that
-  // standard output or error writes to) is read in line.
-  bool ReadsInLine(Handle handle) override {
+  // standard output or error writes to) is a descriptor the reader reads
+  // itself.
+  bool ReadsDescriptor(Handle handle) override {
     return handle == STDIN_FILENO && !input_read_ahead.Applies();
   }
 
@@ -202,7 +258,7 @@ class PosixPlatform final : public Platform {
     if (fd == STDIN_FILENO && input_read_ahead.Applies()) {
       return input_read_ahead.Read(buffer, count, delivered);
     }
-    return ReadDirect(fd, buffer, count, delivered);
+    return ReadDescriptor(fd, buffer, count, delivered);
   }
 
   std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {
@@ -237,49 +293,53 @@ Platform& HostPlatform() {
   return system;
 }
 
+namespace {
+
+// Every error number with a code of its own.
+struct HostError {
+  int Number;
+  std::int32_t Code;
+};
+constexpr HostError kHostErrors[] = {
+    {ENOENT, kErrorFileNotFound},
+    {ENOTDIR, kErrorPathNotFound},
+    {EMFILE, kErrorTooManyOpenFiles},
+    {ENFILE, kErrorTooManyOpenFiles},
+    {EACCES, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied},
+    {EROFS, kErrorAccessDenied},
+    {EBADF, kErrorInvalidHandle},
+    {ENOMEM, kErrorNotEnoughMemory},
+    {EISDIR, kErrorInvalidFunction},
+    {EINVAL, kErrorInvalidParameter},
+    {ENOSPC, kErrorDiskFull},
+    {EDQUOT, kErrorDiskFull},
+    {EFBIG, kErrorFileTooLarge},
+    {ECONNRESET, kErrorNetworkNameGone},
+    {EIO, kErrorIoDevice},
+};
+
+}  // namespace
+
 std::int32_t SystemErrorCode(int host_error, bool writing) {
-  switch (host_error) {
-    case ENOENT:
-      return kErrorFileNotFound;
-    case ENOTDIR:
-      return 3;  // path not found
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kErrorAccessDenied;
-    case EBADF:
-      return kErrorInvalidHandle;
-    case ENOMEM:
-      return 8;  // not enough memory
-    case EISDIR:
-      return 1;  // invalid function
-    case EINVAL:
-      return 87;  // invalid parameter
-    case ENOSPC:
-    case EDQUOT:
-      return kErrorDiskFull;
-    case EFBIG:
-      return 223;  // file too large
-    case EPIPE:
-      return writing ? kErrorNoData : kErrorBrokenPipe;
-    case ECONNRESET:
-      return 64;  // network name no longer available
-    case EIO:
-      return 1117;  // I/O device error
-    default:
-      return 31;  // a device attached to the system is not functioning
+  // A broken pipe: the reader has gone from a write; a read has come to the
+  // end of the input.
+  if (host_error == EPIPE) return writing ? kErrorNoData : kErrorBrokenPipe;
+  for (const HostError& e : kHostErrors) {
+    if (e.Number == host_error) return e.Code;
   }
+  return kErrorDeviceNotFunctioning;
 }
 
 // A reader that has gone and a file grown to its size limit are failed
 // writes, EPIPE and EFBIG, which the output reports; they must not end the
 // process.
 void PrepareProcess() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_sigaction = OnWriteSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGPIPE, SIGXFSZ}) sigaction(signal_number, &action, nullptr);
 }
 
 void WriteStdError(const void* bytes, std::size_t count) {
@@ -300,7 +360,7 @@ void WriteReport(const char* text, std::size_t length) {
 }
 
 void ExitProcess(int status) {
-  input_read_ahead.RestoreOffset();
+  input_read_ahead.PutBackOffset();
   _exit(status);
 }
 
@@ -386,11 +446,8 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
   if (info->si_code <= 0) {
     // Sent by a process (kill, sigqueue, tgkill), not raised by a fault of
     // the program's code: the system's default action, as for any signal
-    // the program does not handle.  The signal stays blocked until this
-    // handler returns, and then ends the process.
-    input_read_ahead.RestoreOffset();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    // the program does not handle.
+    EndByDefaultAction(signal_number);
     return;
   }
   FaultRecord fault;
@@ -472,6 +529,19 @@ void CopyFileName(ModuleName& to, const char* path) {
   std::size_t i = 0;
   for (; i + 1 < sizeof to && from[i] != '\0'; ++i) to[i] = from[i];
   to[i] = '\0';
+}
+
+// The system shows the path of a program file that was removed while the
+// program runs with this mark after it.  The mark is dropped when the file
+// has gone (no link is left to it), so the name is the file's as started.
+void DropDeletedMark(char* path, std::size_t length) {
+  constexpr char kMark[] = " (deleted)";
+  constexpr std::size_t kMarkLength = sizeof kMark - 1;
+  struct stat info;
+  if (length > kMarkLength && std::strcmp(path + length - kMarkLength, kMark) == 0 &&
+      stat("/proc/self/exe", &info) == 0 && info.st_nlink == 0) {
+    path[length - kMarkLength] = '\0';
+  }
 }
 
 // The program's own image, known without opening any file: the linker puts
@@ -609,6 +679,7 @@ void OwnModuleName(ModuleName& name) {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
   if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {
     path[n] = '\0';
+    DropDeletedMark(path, static_cast<std::size_t>(n));
     CopyFileName(name, path);
     return;
   }

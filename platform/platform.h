@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if !defined(_WIN32)
+#include "platform/descriptor-posix.h"
+#endif
+
 namespace platform {
 
 using Handle = std::intptr_t;
@@ -24,6 +28,14 @@ using Handle = std::intptr_t;
 #else
 #define MEAN_CODE_PAGES 0
 #define MEAN_STRING_RESOURCES 0
+#endif
+
+// Whether the system's command lines name an option after a slash: on
+// Windows `/?` asks a console tool for its usage text.
+#if defined(_WIN32)
+#define MEAN_SLASH_OPTIONS 1
+#else
+#define MEAN_SLASH_OPTIONS 0
 #endif
 
 // Room for a module's file name (the part of its path after the last
@@ -46,66 +58,23 @@ enum class FileType {
   kPipe,     // a pipe or a socket
 };
 
-// System error codes that the console streams and the report rely on.
+// The system error codes that the program names: those the console
+// streams, the failure messages and the POSIX backend's table use.
+inline constexpr std::int32_t kErrorInvalidFunction = 1;
 inline constexpr std::int32_t kErrorFileNotFound = 2;
+inline constexpr std::int32_t kErrorPathNotFound = 3;
 inline constexpr std::int32_t kErrorTooManyOpenFiles = 4;
 inline constexpr std::int32_t kErrorAccessDenied = 5;
 inline constexpr std::int32_t kErrorInvalidHandle = 6;
+inline constexpr std::int32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::int32_t kErrorDeviceNotFunctioning = 31;
+inline constexpr std::int32_t kErrorNetworkNameGone = 64;
+inline constexpr std::int32_t kErrorInvalidParameter = 87;
 inline constexpr std::int32_t kErrorBrokenPipe = 109;
 inline constexpr std::int32_t kErrorDiskFull = 112;
-inline constexpr std::int32_t kErrorNoData = 232;
-
-// Reads made in the reader's own code, on the POSIX systems.  Entering the
-// kernel empties the processor's store of return addresses on some
-// machines: every return from a function that was called before the read
-// and returns after it is then a missed guess, and on a pipe, where every
-// block of 128 bytes is a read of its own, that costs block after block.
-// So the read of such a block is made in line in the reading loop: on
-// x86-64 Linux with no call at all between the loop and the system, and
-// elsewhere through the C library's read alone.  Measured on x86-64 Linux,
-// the benchmark's pipe of 10^7 lines takes 1.04 to 1.05 times as long when
-// these reads go through ReadFile, and 1.02 to 1.08 times as long with the
-// C library's read in line (three runs of the programs taking turns).
-#if defined(_WIN32)
-#define MEAN_DIRECT_READS 0
-#else
-#define MEAN_DIRECT_READS 1
-#endif
-
-#if MEAN_DIRECT_READS
-// One read(2) of up to count bytes: the number of bytes read, or minus the
-// error number.
-#if defined(__linux__) && defined(__x86_64__)
-inline long ReadOnce(int fd, void* buffer, std::size_t count) {
-  constexpr long kRead = 0;  // the system call's number on x86-64 Linux
-  long result;
-  __asm__ volatile("syscall"
-                   : "=a"(result)
-                   : "0"(kRead), "D"(long{fd}), "S"(buffer), "d"(count)
-                   : "rcx", "r11", "memory");
-  return result;
-}
-#else
-long ReadOnce(int fd, void* buffer, std::size_t count);
-#endif
-
-// What follows a read that failed with the error number: a read that a
-// signal interrupted is made again, one that would block waits for its
-// bytes and is made again, and every other failure returns its system error
-// code with nothing delivered.
-std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t count,
-                              std::int32_t* delivered);
-
-// One read of up to count bytes, with ReadFile's result.
-inline std::int32_t ReadDirect(int fd, void* buffer, std::int32_t count, std::int32_t* delivered) {
-  const long n = ReadOnce(fd, buffer, static_cast<std::size_t>(count));
-  if (n >= 0) {
-    *delivered = static_cast<std::int32_t>(n);
-    return 0;
-  }
-  return FinishFailedRead(fd, static_cast<int>(-n), buffer, count, delivered);
-}
-#endif
+inline constexpr std::int32_t kErrorFileTooLarge = 223;
+inline constexpr std::int32_t kErrorNoData = 232;  // the pipe is being closed
+inline constexpr std::int32_t kErrorIoDevice = 1117;
 
 // The services the console streams use.  The streams hold a reference to one
 // of these, so that tests can put a recording fake in place of the system.
@@ -113,24 +82,30 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Reads as ReadFile does; a handle that the backend has said, when it was
-  // opened, to be read in line (ReadsInLine) is read right here.
-  std::int32_t Read(Handle handle, [[maybe_unused]] bool in_line, void* buffer, std::int32_t count,
-                    std::int32_t* delivered) {
-#if MEAN_DIRECT_READS
-    if (in_line) return ReadDirect(static_cast<int>(handle), buffer, count, delivered);
+  // Reads as ReadFile does.  A handle that the backend has said, when it was
+  // opened, to be a descriptor for the reader itself (ReadsDescriptor) is
+  // read right here, with the system's read.
+  std::int32_t Read(Handle handle, [[maybe_unused]] bool descriptor, void* buffer,
+                    std::int32_t count, std::int32_t* delivered) {
+#if !defined(_WIN32)
+    if (descriptor) return ReadDescriptor(static_cast<int>(handle), buffer, count, delivered);
 #endif
     return ReadFile(handle, buffer, count, delivered);
   }
 
-  // Asked once when an input stream opens on the handle: whether its reads
-  // are to be made in line, with no call of ReadFile.  Only the POSIX backend
-  // says yes, for standard input that is no regular file.
-  virtual bool ReadsInLine(Handle) { return false; }
+  // Asked once when an input stream opens on the handle: whether it is a
+  // descriptor that the reader reads itself, with the system's read and no
+  // call of ReadFile.  Only the POSIX backend says yes, for standard input
+  // that it does not read ahead.
+  virtual bool ReadsDescriptor(Handle) { return false; }
   // The standard handle, or kInvalidHandle when there is none.
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;
   virtual void CloseHandle(Handle handle) = 0;
+  // The input stream is done with the handle, at the end of the run: a
+  // handle that the backend read ahead gets its position put back where the
+  // stream's own reads leave it.  Returns 0 or a system error code.
+  virtual std::int32_t FinishReading(Handle) { return 0; }
   // Reads up to `count` bytes.  Returns 0 and the number delivered in
   // `*delivered` (0 at the end of the input), or a system error code.
   virtual std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,

@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"-h"}, std::vector<std::string>{"-V"},
                       std::vector<std::string>{"--HELP"}, std::vector<std::string>{"--help="},
                       std::vector<std::string>{"--versio"}, std::vector<std::string>{"help"},
-                      std::vector<std::string>{""}, std::vector<std::string>{"-"}));
+                      std::vector<std::string>{""}, std::vector<std::string>{"-"},
+                      // The Windows build alone takes it for --help.
+                      std::vector<std::string>{"/?"}));
 
 }  // namespace

@@ -67,7 +67,6 @@ TEST_F(ConsoleInputTest, BlanksAndEmptyLinesAreSkipped) {
   fake.reads = {{std::string("\n\n \t\r\n\x01\x20", 8) + std::string(1, '\0') + "\n  42\n"}};
   EXPECT_EQ(ReadNumber(stream), 42.0L);
   EXPECT_EQ(IoStatus, 0);
-  EXPECT_FALSE(stream.NoToken);
 }
 
 // ReadNumber stops right after its token; SkipLine then takes the rest of
@@ -129,7 +128,6 @@ TEST_F(ConsoleInputTest, InvalidTokenIsConsumed) {
   fake.reads = {{"abc\n7\n"}};
   ReadNumber(stream);
   EXPECT_EQ(IoStatus, 106);
-  EXPECT_FALSE(stream.NoToken);
   IoStatus = 0;
   EXPECT_EQ(ReadNumber(stream), 7.0L);
   EXPECT_EQ(IoStatus, 0);
@@ -143,12 +141,14 @@ class TokenPlacementTest : public ::testing::TestWithParam<const char*> {
   struct Reading {
     ExtendedBits value;
     std::int32_t status;
-    bool no_token;
     friend bool operator==(const Reading&, const Reading&) = default;
   };
 
-  // Every ReadNumber after the first line, up to the end of the input.
-  static std::vector<Reading> ReadAfterAFirstLine(std::deque<FakePlatform::ReadAnswer> reads) {
+  // Every ReadNumber after the first line, up to the end of the input, and
+  // the line step's kinds of the same lines.
+  static std::vector<Reading> ReadAfterAFirstLine(std::deque<FakePlatform::ReadAnswer> reads,
+                                                  std::vector<TLineKind>& kinds) {
+    std::deque<FakePlatform::ReadAnswer> again = reads;
     FakePlatform fake;
     fake.reads = std::move(reads);
     TConsoleStream stream{fake};
@@ -158,8 +158,17 @@ class TokenPlacementTest : public ::testing::TestWithParam<const char*> {
     std::vector<Reading> readings;
     for (int i = 0; i < 10; ++i) {
       const ExtendedBits value = BitsOf(ReadNumber(stream));
-      readings.push_back({value, TakeIoStatus(), stream.NoToken});
-      if (stream.NoToken) break;
+      readings.push_back({value, TakeIoStatus()});
+    }
+    FakePlatform lines_fake;
+    lines_fake.reads = std::move(again);
+    TConsoleStream lines{lines_fake};
+    kinds.clear();
+    for (int i = 0; i < 10; ++i) {
+      const TLine line = ReadLine(lines);
+      kinds.push_back(line.Kind);
+      if (line.Kind == TLineKind::kEnd) break;
+      if (!line.Ended) SkipLine(lines);
     }
     return readings;
   }
@@ -167,14 +176,17 @@ class TokenPlacementTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(TokenPlacementTest, SameResultInTheBufferAndByteByByte) {
   const std::string text = std::string("0\n") + GetParam() + "\n7\n";
-  const std::vector<Reading> whole = ReadAfterAFirstLine({{text}});
+  std::vector<TLineKind> whole_kinds;
+  std::vector<TLineKind> split_kinds;
+  const std::vector<Reading> whole = ReadAfterAFirstLine({{text}}, whole_kinds);
   std::deque<FakePlatform::ReadAnswer> bytes;
   for (char c : text) bytes.push_back({std::string(1, c)});
-  const std::vector<Reading> split = ReadAfterAFirstLine(std::move(bytes));
+  const std::vector<Reading> split = ReadAfterAFirstLine(std::move(bytes), split_kinds);
   EXPECT_TRUE(whole == split);
-  ASSERT_GE(whole.size(), 2u);
-  EXPECT_EQ(whole[whole.size() - 2].value, BitsOf(7.0L)) << "the line after the token";
-  EXPECT_TRUE(whole.back().no_token);
+  EXPECT_EQ(whole_kinds, split_kinds);
+  ASSERT_GE(whole_kinds.size(), 3u);
+  EXPECT_EQ(whole_kinds[whole_kinds.size() - 2], TLineKind::kNumber) << "the line 7";
+  EXPECT_EQ(whole_kinds.back(), TLineKind::kEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,13 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleInputTest, EndOfInputByteEndsTheInputForGood) {
   fake.reads = {{"12\x1A"}, {"99\n"}};
-  EXPECT_EQ(ReadNumber(stream), 12.0L);
-  EXPECT_FALSE(stream.NoToken);
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
-  EXPECT_TRUE(stream.NoToken);
+  const TLine first = ReadLine(stream);
+  EXPECT_EQ(first.Kind, TLineKind::kNumber);
+  EXPECT_EQ(first.Value, 12.0L);
+  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
+  EXPECT_EQ(ReadNumber(stream), 0.0L);
+  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   EXPECT_EQ(fake.CountOf(Kind::kRead), 1) << "nothing past the 0x1A byte is read";
   EXPECT_EQ(IoStatus, 0);
 }
@@ -206,14 +218,13 @@ TEST_P(EndOfInputTest, EndsWithoutAToken) {
   const Extended value = ReadNumber(stream);
   EXPECT_EQ(value, 0.0L);
   EXPECT_FALSE(SignBit(value));
-  EXPECT_TRUE(stream.NoToken);
   EXPECT_EQ(IoStatus, 0);
 
   const std::size_t requests = fake.requests.size();
+  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   ReadNumber(stream);
   SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
+  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   EXPECT_EQ(fake.requests.size(), requests) << "no system request after the end";
   EXPECT_EQ(IoStatus, 0);
 }
@@ -224,11 +235,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, EndOfInputTest,
 
 TEST_F(ConsoleInputTest, EndRightAfterATokenKeepsTheToken) {
   fake.reads = {{"5"}};
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-  EXPECT_FALSE(stream.NoToken);
+  const TLine line = ReadLine(stream);
+  EXPECT_EQ(line.Kind, TLineKind::kNumber);
+  EXPECT_EQ(line.Value, 5.0L);
   SkipLine(stream);
-  ReadNumber(stream);
-  EXPECT_TRUE(stream.NoToken);
+  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
 }
 
 TEST_F(ConsoleInputTest, ReadFailureBeforeATokenIsTriedAgain) {
@@ -236,28 +247,34 @@ TEST_F(ConsoleInputTest, ReadFailureBeforeATokenIsTriedAgain) {
   const Extended value = ReadNumber(stream);
   EXPECT_EQ(value, 0.0L);
   EXPECT_FALSE(SignBit(value));
-  EXPECT_TRUE(stream.NoToken);
   EXPECT_EQ(IoStatus, 5);
 
   IoStatus = 0;
   EXPECT_EQ(ReadNumber(stream), 8.0L);
-  EXPECT_FALSE(stream.NoToken);
   EXPECT_EQ(IoStatus, 0);
   EXPECT_EQ(fake.CountOf(Kind::kRead), 2);
 }
 
-TEST_F(ConsoleInputTest, ReadFailureInsideATokenKeepsTheToken) {
+// A token that a failed read cuts short is not what the input holds: its
+// code stays, neither 106 nor the digits before the failure stand for it.
+TEST_F(ConsoleInputTest, ReadFailureInsideATokenGivesItsCode) {
   fake.reads = {{"12"}, {"", 5}};
-  EXPECT_EQ(ReadNumber(stream), 12.0L);
-  EXPECT_FALSE(stream.NoToken);
+  EXPECT_EQ(ReadNumber(stream), 0.0L);
   EXPECT_EQ(IoStatus, 5);
+  IoStatus = 0;
+  FakePlatform lines_fake;
+  lines_fake.reads = {{"1x"}, {"", 1117}};
+  TConsoleStream lines{lines_fake};
+  const TLine line = ReadLine(lines);
+  EXPECT_EQ(line.Kind, TLineKind::kFailed);
+  EXPECT_EQ(line.Code, 1117);
+  EXPECT_EQ(IoStatus, 0) << "the line step leaves no status";
 }
 
 TEST_F(ConsoleInputTest, MissingInputHandleGives104AndIsTriedAgain) {
   fake.has_input_handle = false;
   fake.reads = {{"9\n"}};
   EXPECT_EQ(ReadNumber(stream), 0.0L);
-  EXPECT_TRUE(stream.NoToken);
   EXPECT_EQ(IoStatus, 104);
   EXPECT_EQ(fake.CountOf(Kind::kRead), 0);
   EXPECT_EQ(fake.CountOf(Kind::kGetStdHandle), 1);

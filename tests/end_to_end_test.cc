@@ -139,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"ClosedInput", InputKind::kClosed, OutputKind::kPipe, "", Prompt(), "104"},
         DeviceCase{"ConnectionResetAtThePause", InputKind::kResetSocket, OutputKind::kPipe,
                    "1\n-1\n", Prompt() + ResultLine("    1.00", "1"), "64"},
+        // Reset inside a line: the line it cuts does not count, and neither
+        // does any line before it; the run ends there.
+        DeviceCase{"ConnectionResetInANumber", InputKind::kResetSocket, OutputKind::kPipe, "5\n12",
+                   Prompt(), "64"},
+        DeviceCase{"ConnectionResetInTheRestOfALine", InputKind::kResetSocket, OutputKind::kPipe,
+                   "5\n7 abc", Prompt(), "64"},
         DeviceCase{"ClosedOutput", InputKind::kPipe, OutputKind::kClosed, kLongLineInput, "",
                    "105"},
         DeviceCase{"FullDevice", InputKind::kPipe, OutputKind::kDevFull, kLongLineInput, "", "112"},

@@ -1,5 +1,5 @@
 // The mean program's own logic over the recording fake: how the entry loop
-// treats failed reads, and the checks after its lines.
+// treats failed reads (each ends the run), and the checks after its lines.
 #include "app/enter_values.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +53,8 @@ class EnterValuesTest : public ::testing::Test {
 TEST_F(EnterValuesTest, ReadFailureBeforeAnyNumberEndsTheEntryAtOnce) {
   input.reads = {{"", 5}, {"3\n-1\n"}};
   EXPECT_EQ(RunUntilFailure(), 5);
-  EXPECT_EQ(ValueCount, 0);
   EXPECT_EQ(Written(), kPromptLine) << "no result line after the failure";
   EXPECT_EQ(input.reads.size(), 1u) << "nothing is read after the failure";
-}
-
-TEST_F(EnterValuesTest, ReadFailureInsideANumberDropsThatPass) {
-  // 12 is cut short by the failure: its pass carries the code and is
-  // dropped; the next read goes on with the rest of the line.
-  input.reads = {{"12"}, {"", 5}, {"\n7\n-1\n\n"}};
-  EXPECT_EQ(RunUntilFailure(), 0);
-  EXPECT_EQ(ValueCount, 1);
-  EXPECT_EQ(Mean, 7.0);
-  EXPECT_EQ(Written(), kPromptLine + ResultLine("    7.00", "1"));
 }
 
 TEST_F(EnterValuesTest, ReadFailureAtTheFinalPauseFollowsTheResultLine) {
@@ -105,7 +94,7 @@ struct Deliveries {
   const char* name;
   std::vector<FakePlatform::ReadAnswer> reads;
   std::int32_t code;        // of the failure raised, or 0
-  std::int32_t count;       // ValueCount
+  std::int32_t count;       // ValueCount, when the run ends normally
   const char* mean_field;   // in the result line, when there is one
   std::int32_t reads_made;  // read requests, the last one's included
 };
@@ -116,7 +105,9 @@ TEST_P(DeliveriesTest, LinesReadAsAWhole) {
   const Deliveries& d = GetParam();
   input.reads.assign(d.reads.begin(), d.reads.end());
   EXPECT_EQ(RunUntilFailure(), d.code);
-  EXPECT_EQ(ValueCount, d.count);
+  if (d.code == 0) {
+    EXPECT_EQ(ValueCount, d.count);
+  }
   EXPECT_EQ(Written(), d.code != 0
                            ? std::string(kPromptLine)
                            : kPromptLine + ResultLine(d.mean_field, std::to_string(d.count)));
@@ -134,12 +125,27 @@ INSTANTIATE_TEST_SUITE_P(
         Deliveries{"InvalidToken", {{"5\nab"}, {"c\n7\n-1\n"}}, 0, 2, "    6.00", 3},
         Deliveries{"BlankBeforeTheCut", {{"5\n12 "}, {"x\n7\n-1\n"}}, 0, 3, "    8.00", 3},
         Deliveries{"LineEndIsTheLastByte", {{"5\n7\n"}, {"9\n-1\n"}}, 0, 3, "    7.00", 3},
-        // A failed read ends the token it cuts; the line's pass is dropped,
-        // and the next read goes on with the rest of the line.
-        Deliveries{
-            "FailedReadInANumber", {{"5\n12"}, {"", 5}, {"34\n7\n-1\n"}}, 0, 2, "    6.00", 4},
-        // Before any token, a failed read surfaces at once.
+        // A failed read ends the run wherever it falls in a line: nothing
+        // after it is read, and the line it cuts does not count, whatever
+        // its token would have been.
         Deliveries{"FailedReadAfterALineEnd", {{"5\n"}, {"", 5}, {"7\n-1\n"}}, 5, 1, "", 2},
+        Deliveries{"FailedReadInANumber", {{"5\n12"}, {"", 5}, {"34\n7\n-1\n"}}, 5, 1, "", 2},
+        Deliveries{"FailedReadInATokenThatIsNoNumber",
+                   {{"5\nab"}, {"", 1117}, {"c\n7\n-1\n"}},
+                   1117,
+                   1,
+                   "",
+                   2},
+        Deliveries{"FailedReadInANumberThatWouldOverflow",
+                   {{"5\n1e4933"}, {"", 5}, {"\n-1\n"}},
+                   5,
+                   1,
+                   "",
+                   2},
+        Deliveries{"FailedReadInTheRestOfALine", {{"5\n7 x"}, {"", 5}, {"y\n-1\n"}}, 5, 1, "", 2},
+        Deliveries{"FailedReadAfterANegativeNumber", {{"5\n-1 x"}, {"", 5}, {"\n\n"}}, 5, 1, "", 2},
+        Deliveries{
+            "FailedReadInTheRestOfADroppedLine", {{"5\nabc x"}, {"", 5}, {"y\n-1\n"}}, 5, 1, "", 2},
         // The end of the input ends the token it cuts, which counts.
         Deliveries{"EndInANumber", {{"5\n12"}}, 0, 2, "    8.50", 2},
         Deliveries{"EndAfterALineEnd", {{"5\n7\n"}}, 0, 2, "    6.00", 2}),

@@ -344,6 +344,99 @@ TEST(InjectedFailuresTest, EachReadAndWriteOfATypicalRunFailsInTurn) {
   }
 }
 
+// Counts the reads of a clean run as strace sees them, and its output.
+struct CleanRun {
+  Outcome outcome;
+  int reads = 0;
+};
+
+CleanRun TraceReads(const std::string& strace, Connection setup, const std::string& input) {
+  CleanRun clean;
+  char trace_path[] = "/tmp/mean_trace_XXXXXX";
+  const int fd = mkstemp(trace_path);
+  if (fd < 0) return clean;
+  close(fd);
+  clean.outcome = RunConnected(
+      setup, {strace, "-f", "-qq", "-o", trace_path, "-e", "trace=read", MEAN_BINARY}, input);
+  std::ifstream trace(trace_path);
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find("read(") != std::string::npos) ++clean.reads;
+  }
+  unlink(trace_path);
+  return clean;
+}
+
+std::string Lines(const std::string& line, int times) {
+  std::string lines;
+  for (int i = 0; i < times; ++i) lines += line;
+  return lines;
+}
+
+// Inputs whose block ends (every 128 bytes) fall inside tokens, inside the
+// rest of lines, or inside short lines; each ends with -1 and the final
+// pause's line in its last block, so that every read belongs to the entry.
+struct Layout {
+  const char* name;
+  std::string input;
+};
+const Layout kLayouts[] = {
+    {"tokens across block ends", Lines("12345678\n", 60) + "-1\n\n"},
+    {"line rests across block ends", Lines("7 " + std::string(72, 'y') + "\n", 8) + "-1\n\n"},
+    {"short lines", Lines("12.5\n", 100) + "-1\n\n"},
+};
+
+// A read that fails ends the run with its report, wherever it falls in a
+// line: nothing read before it in the line, and nothing after it, counts.
+// On a pipe every failure is reported.  A regular file is read ahead, and a
+// large read that fails is made again as a small one, which takes over: a
+// single failure is passed over whole, and two failures in a row are
+// reported.
+TEST(InjectedFailuresTest, AFailedReadAnywhereInALineEndsTheRun) {
+  const std::string strace = FindStrace();
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string prompt = kPromptLine;
+  const struct {
+    const char* name;
+    int code;
+  } errors[] = {{"EIO", 1117}, {"EBADF", 6}};
+  for (const Layout& layout : kLayouts) {
+    for (const Connection setup : {Connection::kPipeInFileOut, Connection::kFileInPipeOut}) {
+      const CleanRun clean = TraceReads(strace, setup, layout.input);
+      if (clean.reads == 0) GTEST_SKIP() << "strace cannot trace here: " << clean.outcome.err;
+      ASSERT_EQ(clean.outcome.status, 0) << layout.name << ": " << clean.outcome.err;
+      ASSERT_EQ(clean.outcome.out.compare(0, prompt.size(), prompt), 0);
+      const bool read_ahead = setup == Connection::kFileInPipeOut;
+      for (const auto& error : errors) {
+        for (int n = 1; n <= clean.reads; ++n) {
+          for (const bool twice : {false, true}) {
+            if (twice && !read_ahead) continue;
+            const std::string when =
+                std::to_string(n) + (twice ? ".." + std::to_string(n + 1) : "");
+            const std::string injection = std::string("read:error=") + error.name + ":when=" + when;
+            SCOPED_TRACE(std::string(layout.name) + ", " + NameOf(setup) + ", " + injection);
+            const Outcome r = RunConnected(
+                setup,
+                {strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection, MEAN_BINARY},
+                layout.input);
+            ASSERT_FALSE(r.hung) << "the run did not end";
+            if (read_ahead && !twice) {
+              EXPECT_EQ(r.status, 0);
+              EXPECT_EQ(r.out, clean.outcome.out);
+              EXPECT_EQ(r.err, "");
+              continue;
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, prompt) << "no result line after a failed read";
+            EXPECT_EQ(MaskAddress(r.err), IoReport(error.code));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
   const std::string strace = FindStrace();
   if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct IoMessageCase {
-  std::int32_t code;
-  const char* message;
-};
-
 class IoStatusTest : public ::testing::Test {
  protected:
   void SetUp() override { IoStatus = 0; }
@@ -30,22 +25,18 @@ TEST_F(IoStatusTest, CheckWithoutPendingCodeDoesNothing) {
   EXPECT_EQ(IoStatus, 0);
 }
 
+// The message of each code is failures_test.cc's.
 TEST_F(IoStatusTest, CheckRaisesThePendingCode) {
-  for (const IoMessageCase c :
-       {IoMessageCase{106, "Invalid numeric input"}, IoMessageCase{104, "I/O error 104"}}) {
-    SCOPED_TRACE(c.code);
-    IoStatus = c.code;
-    const void* const site = MEAN_RAISE_SITE();
-    try {
-      CheckIo(site);
-      ADD_FAILURE() << "CheckIo raised nothing";
-    } catch (const EInOutError& e) {
-      EXPECT_EQ(e.IoCode, c.code);
-      EXPECT_STREQ(e.Message(), c.message);
-      EXPECT_EQ(e.RaiseAddress(), site);
-    }
-    EXPECT_EQ(IoStatus, 0);
+  IoStatus = 106;
+  const void* const site = MEAN_RAISE_SITE();
+  try {
+    CheckIo(site);
+    ADD_FAILURE() << "CheckIo raised nothing";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.IoCode, 106);
+    EXPECT_EQ(e.RaiseAddress(), site);
   }
+  EXPECT_EQ(IoStatus, 0);
 }
 
 }  // namespace

@@ -132,15 +132,16 @@ TEST(PosixTransferTest, ReadInLineTakesTheSystemsBytesEndAndFailures) {
   EXPECT_EQ(counted.read_file_calls, 1);
 }
 
-// What the backend answers, when standard input opens, about reading it in
-// line: yes for a pipe, no for a regular file (read ahead through ReadFile).
+// What the backend answers, when standard input opens, about the reader
+// reading the descriptor itself: yes for a pipe, no for a regular file (read
+// ahead through ReadFile).
 // Asked in a child whose standard input is the descriptor, since the
 // backend settles the kind of standard input once per process.
-bool ReadsStandardInputInLine(int descriptor) {
+bool ReadsStandardInputItself(int descriptor) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(descriptor, STDIN_FILENO);
-    _exit(platform::HostPlatform().ReadsInLine(STDIN_FILENO) ? 10 : 20);
+    _exit(platform::HostPlatform().ReadsDescriptor(STDIN_FILENO) ? 10 : 20);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -149,19 +150,19 @@ bool ReadsStandardInputInLine(int descriptor) {
   return WEXITSTATUS(status) == 10;
 }
 
-TEST(PosixTransferTest, StandardInputIsReadInLineUnlessItIsARegularFile) {
+TEST(PosixTransferTest, StandardInputIsReadByTheReaderUnlessItIsARegularFile) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
-  EXPECT_TRUE(ReadsStandardInputInLine(p.read_end));
+  EXPECT_TRUE(ReadsStandardInputItself(p.read_end));
 
-  char path[] = "/tmp/mean_in_line_XXXXXX";
+  char path[] = "/tmp/mean_descriptor_XXXXXX";
   const int file = mkstemp(path);
   ASSERT_GE(file, 0);
   unlink(path);
-  EXPECT_FALSE(ReadsStandardInputInLine(file));
+  EXPECT_FALSE(ReadsStandardInputItself(file));
   close(file);
 
-  EXPECT_FALSE(platform::HostPlatform().ReadsInLine(p.read_end)) << "only standard input";
+  EXPECT_FALSE(platform::HostPlatform().ReadsDescriptor(p.read_end)) << "only standard input";
 }
 
 std::atomic<int> signals_caught{0};

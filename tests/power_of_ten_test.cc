@@ -47,13 +47,16 @@ Extended NearestPowerOfTen(int n) {
 
 TEST(PowerOfTenTableTest, EveryEntryIsTheNearestExtended) {
   for (int i = 0; i < 32; ++i) {
-    EXPECT_TRUE(SameBits(NearestPowerOfTen(i), SmallPowerOfTen(i))) << "small[" << i << "]";
+    EXPECT_TRUE(SameBits(NearestPowerOfTen(i), power_of_ten::kSmallPowers[i]))
+        << "small[" << i << "]";
   }
   for (int k = 1; k < 16; ++k) {
-    EXPECT_TRUE(SameBits(NearestPowerOfTen(32 * k), MediumPowerOfTen(k))) << "medium[" << k << "]";
+    EXPECT_TRUE(SameBits(NearestPowerOfTen(32 * k), power_of_ten::kMediumPowers[k]))
+        << "medium[" << k << "]";
   }
   for (int j = 1; j < 10; ++j) {
-    EXPECT_TRUE(SameBits(NearestPowerOfTen(512 * j), LargePowerOfTen(j))) << "large[" << j << "]";
+    EXPECT_TRUE(SameBits(NearestPowerOfTen(512 * j), power_of_ten::kLargePowers[j]))
+        << "large[" << j << "]";
   }
 }
 
@@ -77,15 +80,15 @@ TEST(ScaleByPowerOfTenTest, MultipliesAndDividesSmallThenMediumThenLarge) {
                             ScaleCase{0.1, 17, 0, 3}, ScaleCase{123456789, 5, 3, 0}}) {
     const int n = c.small + 32 * c.medium + 512 * c.large;
     SCOPED_TRACE(n);
-    Extended product = c.value * SmallPowerOfTen(c.small);
-    Extended quotient = c.value / SmallPowerOfTen(c.small);
+    Extended product = c.value * power_of_ten::kSmallPowers[c.small];
+    Extended quotient = c.value / power_of_ten::kSmallPowers[c.small];
     if (c.medium != 0) {
-      product = product * MediumPowerOfTen(c.medium);
-      quotient = quotient / MediumPowerOfTen(c.medium);
+      product = product * power_of_ten::kMediumPowers[c.medium];
+      quotient = quotient / power_of_ten::kMediumPowers[c.medium];
     }
     if (c.large != 0) {
-      product = product * LargePowerOfTen(c.large);
-      quotient = quotient / LargePowerOfTen(c.large);
+      product = product * power_of_ten::kLargePowers[c.large];
+      quotient = quotient / power_of_ten::kLargePowers[c.large];
     }
     if (n < 4930) {
       EXPECT_TRUE(SameBits(product, ScaleByPowerOfTen(c.value, n)));

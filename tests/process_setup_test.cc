@@ -1,6 +1,7 @@
 // The built programs started in environments that the usual runs never
 // meet: no descriptor free, no /proc, a path longer than 260 characters, a
-// file-size limit, a fault signal sent by another process.  A report must
+// file-size limit, a signal sent by another process, a program file
+// removed while it runs.  A report must
 // still name the program and the place in its code, a limit must end in a
 // report, and a sent signal must act as the system's default.
 #include <fcntl.h>
@@ -169,6 +170,10 @@ std::vector<SetUpCase> Cases() {
       {"BusSentBySigqueue", SIGBUS, Sender::kSigqueue},
       {"FpeSentByTgkill", SIGFPE, Sender::kTgkill},
       {"IllSentByKill", SIGILL, Sender::kKill},
+      // The program passes over only the SIGPIPE and SIGXFSZ of its own
+      // failed writes.
+      {"PipeSentByKill", SIGPIPE, Sender::kKill},
+      {"XfszSentBySigqueue", SIGXFSZ, Sender::kSigqueue},
   };
   for (const auto& s : sent) {
     cases.push_back({.name = s.name,
@@ -326,5 +331,43 @@ INSTANTIATE_TEST_SUITE_P(SetUps, ProcessSetUpTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SetUpCase>& param_info) {
                            return param_info.param.name;
                          });
+
+// The program file removed while the program waits for input: the report
+// names the file as the program was started.
+TEST(RemovedProgramFileTest, ReportNamesTheFileAsStarted) {
+  const CopyAtPathLength copy(MEAN_BINARY, 64);
+  ASSERT_FALSE(copy.Path().empty());
+  int in_pipe[2];
+  int err_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  ASSERT_EQ(pipe(err_pipe), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(err_pipe[1], 2);
+    SameAddressesNoCore();
+    ExecInChild(ProgramCommand(copy.Path()));
+  }
+  close(in_pipe[0]);
+  close(err_pipe[1]);
+  const bool waited = WaitUntilAsleep(pid);
+  ASSERT_EQ(unlink(copy.Path().c_str()), 0);
+  const std::string input = "1e400\n";
+  EXPECT_EQ(write(in_pipe[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in_pipe[1]);
+  std::string err;
+  char chunk[256];
+  for (ssize_t n; (n = read(err_pipe[0], chunk, sizeof chunk)) > 0;) {
+    err.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(waited) << "the program never waited for its input";
+  EXPECT_EQ(MaskAddress(err),
+            "Exception EOverflow in module mean at XXXXXXXX.\r\nFloating point overflow.\r\n\r\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
 
 }  // namespace

@@ -3,10 +3,12 @@
 // be exactly what reads of 128 bytes leave, whichever way the run ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -285,6 +287,81 @@ TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
     EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(c.offset));
     close(input);
   }
+}
+
+// Signals that end the process by default, sent while the program waits
+// in its last write (standard output is a pipe that is already full): the
+// offset is put back where reads of 128 bytes leave it before the signal
+// ends the process.
+TEST(ReadAheadTest, EndingSignalsPutTheOffsetBackFirst) {
+  const std::string head = "5\n-1\n\n";
+  const std::string content = head + Repeat("7\n", 40000);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempFile file(content);
+    const int input = open(file.path, O_RDONLY);
+    ASSERT_GE(input, 0);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    fcntl(output[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (write(output[1], filler.data(), filler.size()) > 0) {
+    }
+    fcntl(output[1], F_SETFL, 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(input, 0);
+      dup2(output[1], 1);
+      dup2(open("/dev/null", O_WRONLY), 2);
+      // The signals act as they do by default, whatever this process does
+      // with them.
+      signal(signal_number, SIG_DFL);
+      std::vector<std::string> words = EmulatorCommand();
+      words.push_back(MEAN_BINARY);
+      ExecInChild(words);
+    }
+    close(output[1]);
+    EXPECT_TRUE(WaitUntilAsleep(pid)) << "the program never waited in its write";
+    kill(pid, signal_number);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(output[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(lseek(input, 0, SEEK_CUR),
+              static_cast<off_t>(OffsetAfterReads(0, head.size(), content.size())));
+    close(input);
+  }
+}
+
+// The offset cannot be put back at the end of the run: the result line is
+// written, and then the failure is reported.
+TEST(ReadAheadTest, FailedPutBackIsReportedAfterTheResultLine) {
+  const std::string strace = FindStrace();
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempFile file("5\n-1\n\n" + kRest);
+  TempFile out("");
+  TempFile err("");
+  const int input = open(file.path, O_RDONLY);
+  const int output = open(out.path, O_WRONLY);
+  const int error = open(err.path, O_WRONLY);
+  ASSERT_GE(input, 0);
+  // The first lseek asks where the file stands; the second puts it back.
+  const int status =
+      RunOn({strace, "-qq", "-o", "/dev/null", "-e", "inject=lseek:error=EIO:when=2", MEAN_BINARY},
+            input, output, error);
+  close(input);
+  close(output);
+  close(error);
+  std::ifstream out_file(out.path, std::ios::binary);
+  std::ifstream err_file(err.path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(out_file)), {});
+  const std::string report((std::istreambuf_iterator<char>(err_file)), {});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(written, kPromptLine + ResultLine("    5.00", "1"));
+  EXPECT_EQ(MaskAddress(report),
+            "Exception EInOutError in module mean at XXXXXXXX.\r\nI/O error 1117.\r\n\r\n");
 }
 
 // A file that grows while it is read: the bytes added after the run began

@@ -260,11 +260,14 @@ std::vector<SoftExtended> EdgeOperands() {
   }
   // The power-of-ten table: 10^0 to 10^31, 10^32k and 10^512j, nearest.
   for (int i = 0; i < 32; ++i)
-    add(BitsOf(SmallPowerOfTen(i)).SignExponent, BitsOf(SmallPowerOfTen(i)).Significand);
+    add(BitsOf(power_of_ten::kSmallPowers[i]).SignExponent,
+        BitsOf(power_of_ten::kSmallPowers[i]).Significand);
   for (int k = 1; k < 16; ++k)
-    add(BitsOf(MediumPowerOfTen(k)).SignExponent, BitsOf(MediumPowerOfTen(k)).Significand);
+    add(BitsOf(power_of_ten::kMediumPowers[k]).SignExponent,
+        BitsOf(power_of_ten::kMediumPowers[k]).Significand);
   for (int j = 1; j < 10; ++j)
-    add(BitsOf(LargePowerOfTen(j)).SignExponent, BitsOf(LargePowerOfTen(j)).Significand);
+    add(BitsOf(power_of_ten::kLargePowers[j]).SignExponent,
+        BitsOf(power_of_ten::kLargePowers[j]).Significand);
   // Specials.
   v.push_back(SoftExtended::Infinity());
   v.push_back(SoftExtended::Indefinite());
@@ -635,9 +638,9 @@ TEST(SoftExtendedDivisorTest, SameBitsAsThePlainDivision) {
     divisors.push_back(
         SoftExtended::FromFields(BitsOf(power).SignExponent, BitsOf(power).Significand));
   };
-  for (int i = 0; i < 32; ++i) add(SmallPowerOfTen(i));
-  for (int k = 1; k < 16; ++k) add(MediumPowerOfTen(k));
-  for (int j = 1; j < 10; ++j) add(LargePowerOfTen(j));
+  for (int i = 0; i < 32; ++i) add(power_of_ten::kSmallPowers[i]);
+  for (int k = 1; k < 16; ++k) add(power_of_ten::kMediumPowers[k]);
+  for (int j = 1; j < 10; ++j) add(power_of_ten::kLargePowers[j]);
   for (int i = 0; i < 40; ++i) {
     divisors.push_back(RandomFinite(random, static_cast<int>(random.Below(0x7FFE)) + 1));
   }

@@ -8,79 +8,15 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-int FakePlatform::CountOf(Request::Kind kind) const {
-  int n = 0;
-  for (const Request& r : requests) n += r.kind == kind ? 1 : 0;
-  return n;
-}
-
-std::vector<FakePlatform::Request::Kind> FakePlatform::Kinds() const {
-  std::vector<Request::Kind> kinds;
-  for (const Request& r : requests) kinds.push_back(r.kind);
-  return kinds;
-}
-
-std::vector<std::string> FakePlatform::Writes() const {
-  std::vector<std::string> bytes;
-  for (const Request& r : requests) {
-    if (r.kind == Request::Kind::kWrite) bytes.push_back(r.bytes);
-  }
-  return bytes;
-}
-
-platform::Handle FakePlatform::GetStdHandle(platform::StdHandle which) {
-  requests.emplace_back(Request::Kind::kGetStdHandle);
-  const bool has = which == platform::StdHandle::kInput ? has_input_handle : has_output_handle;
-  return has ? static_cast<platform::Handle>(which) + 10 : platform::kInvalidHandle;
-}
-
-platform::FileType FakePlatform::GetFileType(platform::Handle) {
-  requests.emplace_back(Request::Kind::kGetFileType);
-  return output_type;
-}
-
-void FakePlatform::CloseHandle(platform::Handle) {
-  requests.emplace_back(Request::Kind::kCloseHandle);
-}
-
-std::int32_t FakePlatform::ReadFile(platform::Handle, void* buffer, std::int32_t count,
-                                    std::int32_t* delivered) {
-  requests.emplace_back(Request::Kind::kRead, count);
-  *delivered = 0;
-  if (reads.empty()) return 0;
-  ReadAnswer answer = reads.front();
-  reads.pop_front();
-  if (answer.error != 0) return answer.error;
-  if (static_cast<std::int32_t>(answer.bytes.size()) > count) {
-    // Deliver what fits; the rest comes with the next read.
-    reads.push_front({answer.bytes.substr(static_cast<std::size_t>(count))});
-    answer.bytes.resize(static_cast<std::size_t>(count));
-  }
-  std::memcpy(buffer, answer.bytes.data(), answer.bytes.size());
-  *delivered = static_cast<std::int32_t>(answer.bytes.size());
-  bytes_delivered += *delivered;
-  return 0;
-}
-
-std::int32_t FakePlatform::WriteFile(platform::Handle, const void* bytes, std::int32_t count) {
-  std::string data(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  requests.emplace_back(Request::Kind::kWrite, count, data);
-  std::int32_t error = 0;
-  if (!writes.empty()) {
-    error = writes.front();
-    writes.pop_front();
-  }
-  if (error == 0) written += data;
-  return error;
-}
 
 // Starting the built programs as processes: POSIX systems only.
 #if !defined(_WIN32)
@@ -175,6 +111,24 @@ void ExecInChild(const std::vector<std::string>& command) {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+bool WaitUntilAsleep(pid_t pid) {
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  // Asleep in three looks in a row, 20 ms apart: not a passing wait of the
+  // emulator's own.
+  int asleep = 0;
+  for (int look = 0; look < 1000 && asleep < 3; ++look) {
+    std::ifstream stat(stat_path);
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const std::size_t name_end = line.rfind(") ");
+    if (name_end == std::string::npos) return false;
+    asleep = line[name_end + 2] == 'S' ? asleep + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return asleep == 3;
 }
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& args,

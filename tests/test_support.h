@@ -1,8 +1,9 @@
-// Shared test fixtures: a recording fake of the platform, and a runner for
-// the built programs.
+// Shared test fixtures: streams over the fake platform (fake_platform.h),
+// and a runner for the built programs.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <deque>
@@ -15,47 +16,7 @@
 #include "console/io_status.h"
 #include "core/real.h"
 #include "platform/platform.h"
-
-// A platform that records every system request and answers from a script.
-class FakePlatform : public platform::Platform {
- public:
-  struct Request {
-    enum class Kind { kGetStdHandle, kGetFileType, kCloseHandle, kRead, kWrite };
-    explicit Request(Kind k, std::int32_t c = 0, std::string b = {})
-        : kind(k), count(c), bytes(std::move(b)) {}
-    Kind kind;
-    std::int32_t count;  // bytes asked for (read) or handed over (write)
-    std::string bytes;   // the bytes written
-  };
-  // One answer to a read: the bytes delivered, or an error code.
-  struct ReadAnswer {
-    std::string bytes;
-    std::int32_t error = 0;
-  };
-
-  // What the fake answers.
-  bool has_input_handle = true;
-  bool has_output_handle = true;
-  platform::FileType output_type = platform::FileType::kPipe;
-  std::deque<ReadAnswer> reads;     // when empty, a read delivers 0 bytes
-  std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
-
-  std::vector<Request> requests;
-  std::string written;               // every byte of the successful writes
-  std::int64_t bytes_delivered = 0;  // every byte that the reads delivered
-
-  int CountOf(Request::Kind kind) const;
-  // The kinds of every request, and the bytes of every write, in order.
-  std::vector<Request::Kind> Kinds() const;
-  std::vector<std::string> Writes() const;
-
-  platform::Handle GetStdHandle(platform::StdHandle which) override;
-  platform::FileType GetFileType(platform::Handle handle) override;
-  void CloseHandle(platform::Handle handle) override;
-  std::int32_t ReadFile(platform::Handle handle, void* buffer, std::int32_t count,
-                        std::int32_t* delivered) override;
-  std::int32_t WriteFile(platform::Handle handle, const void* bytes, std::int32_t count) override;
-};
+#include "tests/fake_platform.h"
 
 #if !defined(_WIN32)
 // The built programs as processes: POSIX systems only.
@@ -106,6 +67,10 @@ std::string StraceCannotTraceBecause(const std::string& strace, bool all_calls_o
 // descriptor and replaces the child with the command (a path, or a name
 // looked up in PATH); exits with status 127 when it cannot start.
 [[noreturn]] void ExecInChild(const std::vector<std::string>& command);
+
+// Waits until the process sleeps in a system call (a read or a write that
+// must wait), for at most 20 seconds; false when it never does or has gone.
+bool WaitUntilAsleep(pid_t pid);
 
 // Made in the forked child just before it starts the program: limits,
 // namespaces and the like.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/power_of_ten.h"
 #include "core/failures.h"
@@ -20,9 +21,26 @@ struct Conversion {
   Extended value;
 };
 
+// A token's text read as the reader reads it: its bytes with a blank after
+// them and room for the scan's loads.  The error position is 0 for a whole
+// number, else the 1-based position of the first byte that does not fit
+// (the length plus one for a text that ends too early); the value is then
+// the digits before that byte, unscaled and unsigned.
 Conversion Convert(const std::string& text) {
-  Conversion c{-1, -12345};
-  c.error = TextToReal(text.data(), static_cast<std::int32_t>(text.size()), &c.value);
+  std::vector<unsigned char> bytes(text.begin(), text.end());
+  bytes.push_back(' ');
+  bytes.resize(bytes.size() + kLoadReach, 0);
+  TNumber number;
+  bool complete = false;
+  const unsigned char* const stop = number_scan::ScanNumber(bytes.data(), number, complete);
+  const auto fit = static_cast<std::int32_t>(stop - bytes.data());
+  Conversion c{0, 0};
+  if (complete && fit == static_cast<std::int32_t>(text.size())) {
+    c.value = TextToReal(number);
+  } else {
+    c.error = fit + 1;
+    c.value = DigitsValue(number);
+  }
   return c;
 }
 
@@ -122,17 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidCase{"1\xC3\xA9", 2, 1}, InvalidCase{"\x80", 1, 0},
                       InvalidCase{"7.2\xFF", 4, 72}));
 
-// Beyond the Extended range: the scaling overflows, or (in a text longer than
-// a token) the digits alone do, at the step M := M * 10 that passes the
-// range; each raises EOverflow rather than yielding an infinity.
+// Beyond the Extended range: the scaling overflows, and raises EOverflow
+// rather than yielding an infinity.
 TEST(TextToRealTest, ValueBeyondTheExtendedRangeRaisesOverflow) {
-  for (const std::string& text :
-       {std::string("1e4933"), std::string("1e5000"), std::string("-1e4933"),
-        std::string("1") + std::string(4933, '0'), std::string("0.") + std::string(5000, '9')}) {
-    SCOPED_TRACE(text.substr(0, 12));
-    Extended value = 0;
-    EXPECT_THROW(TextToReal(text.data(), static_cast<std::int32_t>(text.size()), &value),
-                 EOverflow);
+  for (const std::string text : {"1e4933", "1e5000", "-1e4933", "0.0001e4937"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(Convert(text), EOverflow);
   }
 }
 
@@ -181,7 +194,7 @@ TEST(TextToRealTest, LongFractionScalesTheRoundedDigits) {
   EXPECT_EQ(r.error, 0);
   // 10^-64: divided by small[0] = 1, then by medium[2] = 10^64.
   Extended expected = StepByStepDigits(digits);
-  expected = expected / MediumPowerOfTen(2);
+  expected = expected / power_of_ten::kMediumPowers[2];
   EXPECT_TRUE(SameBits(expected, r.value));
 }
 

@@ -9,5 +9,5 @@ cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DMEAN_SANITIZE=ON \
   -DMEAN_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j2 --target token_fuzzer format_fuzzer run_fuzzer
+cmake --build build-fuzz -j2 --target line_fuzzer format_fuzzer run_fuzzer
 exec fuzz/run-long.sh "${FUZZ_SECONDS:-60}" build-fuzz

@@ -3,6 +3,11 @@
 # target) and for 64-bit Windows, cross-built with mingw-w64 and tested
 # under wine.
 #
+# - The zips, made by CPack: their files, README.txt and LICENSE.txt, and
+#   mean.exe's version resource and manifest read back
+#   (tests/windows/zip_test.py); each unpacked into the build folder, and
+#   the program run from there (the 64-bit one under wine64, the 32-bit one
+#   with the wine32 cases below).
 # - The 64-bit executables run under wine64: the process cases, the
 #   conformance comparison with the reference model and the fault probe;
 #   then the unit tests, built as a Windows program.
@@ -21,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake python3 g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  wine wine64 gcc-i686-linux-gnu qemu-user util-linux
+  wine wine64 gcc-i686-linux-gnu qemu-user util-linux python3-pefile
 source tests/x86-32/kernel.sh
 
 count=${MEAN_WIN_CONFORMANCE_COUNT:-300}
@@ -55,6 +60,13 @@ for exe in mean.exe tests/fault_probe.exe tests/case_runner.exe; do
   check_executable build-win64/$exe 020b
 done
 
+# The zips, each unpacked into build-win*/unpacked; the version is the
+# project's.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win32/CMakeCache.txt)
+/usr/bin/python3 tests/windows/zip_test.py build-win32 . build-win32/unpacked
+win32_exe=build-win32/unpacked/mean-$version-win32/mean.exe
+check_executable "$win32_exe" 010b
+
 # The Linux build whose output the cases of the 32-bit program are compared
 # with.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -86,6 +98,8 @@ run_under_wine() {
 }
 
 run_under_wine /usr/lib/wine/wine64 build-win64
+/usr/bin/python3 tests/windows/zip_test.py --runner /usr/lib/wine/wine64 build-win64 . build-win64/unpacked
+check_executable "build-win64/unpacked/mean-$version-win64/mean.exe" 020b
 
 # The unit tests as a Windows program, built with the POSIX thread model of
 # the compilers, which GoogleTest needs; one wine start runs them all.
@@ -132,7 +146,7 @@ if [ -n "$native" ]; then
   # wine32 starts as quickly as wine64 here: the whole set as for 64 bits,
   # then the comparison with the Linux build.
   run_under_wine /usr/lib/wine/wine build-win32 || status=$?
-  tests/windows/wine32-cases.sh "${show_start_mode[@]}" || status=$?
+  tests/windows/wine32-cases.sh "${show_start_mode[@]}" "$win32_exe" || status=$?
 elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; then
   echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, registered with a binfmt_misc of this stage's own namespace"
   own_namespace bash -c '
@@ -140,13 +154,14 @@ elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/
     source tests/x86-32/kernel.sh
     mount -t binfmt_misc binfmt_misc "$binfmt_dir"
     hand_i386_to_qemu >/dev/null
-    tests/windows/wine32-cases.sh --emulated "$@"' wine32 "${show_start_mode[@]}" || status=$?
+    tests/windows/wine32-cases.sh --emulated "$@"' wine32 "${show_start_mode[@]}" "$win32_exe" ||
+    status=$?
 else
   echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, handed 32-bit programs by the machine's binfmt_misc"
   trap 'rm -f "$precision_probe"; remove_i386_binfmt' EXIT
   trap 'exit 130' INT TERM HUP
   if hand_i386_to_qemu; then
-    tests/windows/wine32-cases.sh --emulated "${show_start_mode[@]}" || status=$?
+    tests/windows/wine32-cases.sh --emulated "${show_start_mode[@]}" "$win32_exe" || status=$?
   else
     status=3
   fi

@@ -53,7 +53,10 @@ CASES = [
     ("access-violation", "probe", "null-read", b"", "pipe", "pipe"),
     ("division-by-zero", "probe", "divide", b"", "pipe", "pipe"),
     ("stack-overflow", "probe", "stack", b"", "pipe", "pipe"),
+    ("help-slash", "mean", "/?", b"", "pipe", "pipe"),
 ]
+# The Windows convention that the Linux build has no part in: /? is --help.
+LINUX_ARGUMENT = {"/?": "--help"}
 # What qemu-i386 cannot set up for wine: it hands wine's fault handler a
 # null read as an illegal instruction (C000001D) and an integer division by
 # zero as an invalid x87 operation, so the report names another failure.
@@ -199,7 +202,8 @@ def main(argv):
             # The start mode is compared with the program's own run of the
             # same input.
             linux_program, args = ((linux["mean"], []) if name == "start-mode" else
-                                   (linux[program], [argument] if argument else []))
+                                   (linux[program],
+                                    [LINUX_ARGUMENT.get(argument, argument)] if argument else []))
 
             module = os.path.basename(windows[program]).encode()
 

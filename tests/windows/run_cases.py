@@ -195,6 +195,21 @@ def mean_cases(mean):
         expect(problems, "status", r.status, 0)
         return problems
 
+    def slash_help():
+        """/? alone writes the help as --help does; any other argument
+        that looks like a Windows option is ignored."""
+        problems = []
+        help_run = mean.run(b"", ["--help"])
+        slash = mean.run(b"", ["/?"])
+        expect(problems, "/? as --help", (slash.out, slash.err, slash.status),
+               (help_run.out, b"", 0))
+        if not help_run.out.startswith(b"Usage: mean\r\n"):
+            problems.append("--help writes %r" % help_run.out)
+        for arguments in (["/?", "x"], ["/h"], ["-?"]):
+            r = mean.run(typical, arguments)
+            expect(problems, "%s: stdout" % " ".join(arguments), r.out, ok_line)
+        return problems
+
     def module_named(place, shown):
         """mean.exe copied to place(folder) names the module shown in its
         report."""
@@ -217,6 +232,7 @@ def mean_cases(mean):
         ("file in, file out", normal("file", "file")),
         ("pipe in, /dev/null out", normal("devnull")),
         ("file output holds 71 bytes", file_of_71_bytes),
+        ("/? is --help, other arguments are ignored", slash_help),
         ("end of input ends the entry", end_of_input(b"3\n4", "    3.50", 2)),
         ("empty input", end_of_input(b"", "    0.00", 0)),
         ("0x1A ends the input", end_of_input(b"6\n\x1a8\n-1\n", "    6.00", 1)),

@@ -1,0 +1,25 @@
+# Run by CPack once the package's files are staged, before the package is
+# made (CPACK_PRE_BUILD_SCRIPTS).  A Debian or RPM package carries its
+# manual page compressed (gzip -9n: the best compression, and no file name
+# or time in the header, so the same files give the same bytes).  A Debian
+# package carries a changelog too, compressed as well (an RPM package has
+# its changelog in its header), and the overrides of lintian's findings that
+# do not apply.  The archives keep the install tree as it is.
+if(NOT CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+  return()
+endif()
+set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+
+function(compress file)
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip -9nf ${file}: ${status}")
+  endif()
+endfunction()
+
+compress("${root}/${CPACK_MEAN_MANUAL_PAGE}")
+if(CPACK_GENERATOR STREQUAL "DEB")
+  configure_file("${CPACK_MEAN_CHANGELOG}" "${root}/${CPACK_MEAN_DOC_DIR}/changelog" COPYONLY)
+  compress("${root}/${CPACK_MEAN_DOC_DIR}/changelog")
+  configure_file("${CPACK_MEAN_LINTIAN_OVERRIDES}" "${root}/share/lintian/overrides/mean" COPYONLY)
+endif()

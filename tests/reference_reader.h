@@ -1,0 +1,187 @@
+// A reader of the input written from the manual page's rules, byte by byte,
+// with nothing of the program's reader: the reference that the line step is
+// checked against (tests/line_step_test.cc and fuzz/line_fuzzer.cc).
+//
+// The rules it follows:
+// - Standard input is read in requests of 128 bytes into a buffer, one byte
+//   taken at a time.  A request that delivers nothing, or fails with a
+//   broken pipe, ends the input; so does a 0x1A byte, which is never taken.
+//   A request that fails with any other code fails the byte asked for, and
+//   the next byte asks again.  A missing standard input fails with 104.
+// - A line: blank bytes (0x00 to 0x20, line ends among them) before its
+//   token; the token, the bytes above 0x20 up to the next blank, at most 64
+//   of them; then the rest of the line up to and with its LF.
+// - A number token: [sign] [digits] [. [digits]] [(E|e) [sign] digits],
+//   something after the sign.  M := M * 10 + d for each digit, each step
+//   rounded; then M times or divided by 10^|E - fraction digits|, through
+//   the three tables of powers (small, medium, large), each step rounded; a
+//   finite product beyond the range overflows.  Exponents saturate; from
+//   10^5120 on the value is infinity (a zero stays a zero), from 10^-5120
+//   down it is +0.  Then the sign.
+// - A failed read ends the line there with its code, wherever it falls; a
+//   token that it cuts short is not converted.  A number that overflows ends
+//   the line before the rest of the line is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/power_of_ten.h"
+#include "core/real.h"
+#include "tests/fake_platform.h"
+
+class ReferenceReader {
+ public:
+  enum class Kind { kNumber, kNotNumber, kEnd, kFailed, kOverflow };
+  struct Line {
+    Kind kind = Kind::kEnd;
+    ExtendedBits value{};   // of a number
+    std::int32_t code = 0;  // of a failed read
+    friend bool operator==(const Line&, const Line&) = default;
+  };
+
+  explicit ReferenceReader(FakePlatform& platform) : platform_(platform) {}
+
+  // The next line, as the entry loop reads it.
+  Line ReadLine() {
+    Line line;
+    int byte;
+    do {
+      byte = NextByte();
+    } while (byte >= 0 && byte <= 0x20);
+    if (byte == kEnd) return line;
+    if (byte == kFailed) return Failed(line);
+    std::string token(1, static_cast<char>(byte));
+    while (token.size() < 64) {
+      byte = NextByte();
+      if (byte == kFailed) return Failed(line);
+      if (byte == kEnd) break;
+      if (byte <= 0x20) {
+        --position_;  // the blank stays
+        break;
+      }
+      token += static_cast<char>(byte);
+    }
+    last_token_ = token;
+    line.kind = Convert(token, line.value);
+    if (line.kind == Kind::kOverflow) return line;
+    // The rest of the line.
+    for (;;) {
+      byte = NextByte();
+      if (byte == kFailed) return Failed(line);
+      if (byte == kEnd || byte == '\n') break;
+    }
+    return line;
+  }
+
+  // The token of the last line read, for messages.
+  const std::string& LastToken() const { return last_token_; }
+
+  // Input bytes taken so far.
+  std::int64_t Taken() const { return taken_before_ + position_; }
+
+ private:
+  static constexpr int kEnd = -1;
+  static constexpr int kFailed = -2;
+
+  Line Failed(Line line) const {
+    line.kind = Kind::kFailed;
+    line.value = {};
+    line.code = failure_;
+    return line;
+  }
+
+  int NextByte() {
+    if (position_ == fill_) {
+      if (!opened_) {
+        if (platform_.GetStdHandle(platform::StdHandle::kInput) == platform::kInvalidHandle) {
+          failure_ = 104;
+          return kFailed;
+        }
+        opened_ = true;
+      }
+      taken_before_ += position_;
+      position_ = 0;
+      fill_ = 0;
+      std::int32_t delivered = 0;
+      const std::int32_t error = platform_.ReadFile(11, buffer_, 128, &delivered);
+      if (error != 0 && error != 109) {
+        failure_ = error;
+        return kFailed;
+      }
+      if (error == 109 || delivered == 0) {
+        buffer_[0] = 0x1A;
+        fill_ = 1;
+        ends_ = true;
+      } else {
+        fill_ = delivered;
+      }
+    }
+    const unsigned char byte = buffer_[position_];
+    if (byte == 0x1A) return kEnd;
+    ++position_;
+    return byte;
+  }
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+  Kind Convert(const std::string& token, ExtendedBits& bits) const {
+    std::size_t i = 0;
+    const bool negative = token[0] == '-';
+    if (token[0] == '-' || token[0] == '+') ++i;
+    const std::size_t after_sign = i;
+    Extended m = 0;
+    std::int64_t fraction_digits = 0;
+    for (; i < token.size() && IsDigit(token[i]); ++i) m = m * 10 + (token[i] - '0');
+    if (i < token.size() && token[i] == '.') {
+      for (++i; i < token.size() && IsDigit(token[i]); ++i) {
+        m = m * 10 + (token[i] - '0');
+        ++fraction_digits;
+      }
+    }
+    std::int64_t exponent = 0;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+      ++i;
+      const bool exponent_negative = i < token.size() && token[i] == '-';
+      if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+      if (i == token.size() || !IsDigit(token[i])) return Kind::kNotNumber;
+      for (; i < token.size() && IsDigit(token[i]); ++i) {
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + (token[i] - '0');
+      }
+      if (exponent_negative) exponent = -exponent;
+    }
+    // The pieces, and nothing else; something after the sign.
+    if (i != token.size() || i == after_sign) return Kind::kNotNumber;
+    const std::int64_t n = exponent - fraction_digits;
+    using namespace power_of_ten;
+    if (n >= 5120) {
+      if (m != 0) m = ExtendedInfinity();
+    } else if (n <= -5120) {
+      m = 0;
+    } else if (n > 0) {
+      for (const Extended factor :
+           {kSmallPowers[n % 32], kMediumPowers[(n / 32) % 16], kLargePowers[n / 512]}) {
+        const Extended product = m * factor;
+        if (IsInfinite(product) && !IsInfinite(m)) return Kind::kOverflow;
+        m = product;
+      }
+    } else if (n < 0) {
+      const std::int64_t k = -n;
+      m = m / kSmallPowers[k % 32];
+      m = m / kMediumPowers[(k / 32) % 16];
+      m = m / kLargePowers[k / 512];
+    }
+    bits = BitsOf(negative ? -m : m);
+    return Kind::kNumber;
+  }
+
+  FakePlatform& platform_;
+  bool opened_ = false;
+  bool ends_ = false;
+  unsigned char buffer_[128] = {};
+  std::int32_t position_ = 0;
+  std::int32_t fill_ = 0;
+  std::int64_t taken_before_ = 0;
+  std::int32_t failure_ = 0;
+  std::string last_token_;
+};
