@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console_stream.h"
+#include "console/format_fixed.h"
 #include "console/io_status.h"
 #include "tests/test_support.h"
 
@@ -198,39 +199,49 @@ INSTANTIATE_TEST_SUITE_P(Values, WriteIntegerTest,
                                            IntegerText{-2147483647 - 1, "-2147483648"},
                                            IntegerText{2147483647, "2147483647"}));
 
-TEST_F(ConsoleOutputTest, WriteFixedPadsBeyondTheFormatterLimit) {
-  WriteFixed(stream, 1.0L, 300, 2);
+// The field is as wide as asked, within the formatter's limit and beyond
+// it, where spaces in front make up the rest across as many buffers as it
+// takes.
+class WriteFixedWidthTest : public ConsoleStreamTest,
+                            public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(WriteFixedWidthTest, FillsTheFieldExactly) {
+  const std::int32_t width = GetParam();
+  WriteFixed(stream, 1.0L, width, 2);
   FlushOutput(stream);
-  ASSERT_EQ(fake.written.size(), 300u);
-  EXPECT_EQ(fake.written, std::string(296, ' ') + "1.00");
+  EXPECT_EQ(fake.written, std::string(static_cast<std::size_t>(width) - 4, ' ') + "1.00");
   EXPECT_EQ(IoStatus, 0);
 }
 
-TEST_F(ConsoleOutputTest, WriteFixedRightAlignsInTheField) {
-  WriteFixed(stream, 9.75L, 8, 2);
-  FlushOutput(stream);
-  EXPECT_EQ(fake.written, "    9.75");
+INSTANTIATE_TEST_SUITE_P(Widths, WriteFixedWidthTest,
+                         ::testing::Values(8, kFormatWidthLimit, kFormatWidthLimit + 1, 300, 1000,
+                                           5000));
+
+// The formatter's own text of a field wider than its limit: what follows the
+// padding.
+std::string FormattedText(Extended value, std::int32_t width, std::int32_t decimals) {
+  const FixedText text = FormatFixed(value, width, decimals);
+  return std::string(text.Text, static_cast<std::size_t>(text.Length));
 }
 
-TEST_F(ConsoleOutputTest, PutSpacesStopsAfterAPieceWhenACodeIsPending) {
-  IoStatus = 106;
-  PutSpaces(stream, 200);
-  EXPECT_EQ(stream.End, 64) << "one piece of 64, then the pending code stops it";
-  EXPECT_EQ(IoStatus, 106);
-}
-
-TEST_F(ConsoleOutputTest, PutSpacesStopsWhenAWriteFails) {
+TEST_F(ConsoleOutputTest, PaddingStopsAfterAFailedWriteAndTheTextFollows) {
   fake.writes = {112};
-  PutSpaces(stream, 200);
+  WriteFixed(stream, 1.0L, 1000, 2);
+  FlushOutput(stream);
   EXPECT_EQ(IoStatus, 112);
-  EXPECT_EQ(fake.CountOf(Kind::kWrite), 1);
-  EXPECT_EQ(stream.End, 0) << "the spaces after the failed write must not be appended";
+  EXPECT_EQ(fake.written, FormattedText(1.0L, 1000, 2))
+      << "no padding is written after the failed write; the formatter's text is";
 }
 
-TEST_F(ConsoleOutputTest, PutSpacesWritesAllWithoutFailure) {
-  PutSpaces(stream, 200);
+TEST_F(ConsoleOutputTest, PaddingStopsWhileACodeIsPendingAndTheTextFollows) {
+  IoStatus = 106;
+  WriteFixed(stream, 1.0L, 1000, 2);
   FlushOutput(stream);
-  EXPECT_EQ(fake.written, std::string(200, ' '));
+  EXPECT_EQ(IoStatus, 106);
+  const std::string text = FormattedText(1.0L, 1000, 2);
+  ASSERT_LT(fake.written.size(), 1000u) << "the padding stops short of the field";
+  EXPECT_GT(fake.written.size(), text.size()) << "the code stops the padding after a part of it";
+  EXPECT_EQ(fake.written, std::string(fake.written.size() - text.size(), ' ') + text);
 }
 
 }  // namespace

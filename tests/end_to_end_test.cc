@@ -98,29 +98,59 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Kinds of standard input and output
 
-TEST(MeanDevicesTest, PipeAndFileInputGiveTheSameOutput) {
-  const std::string input = std::string("3\n") + std::string(200, ' ') + "4 5\n\n2.5\n-7\n\n";
-  const RunResult piped = RunMean(input, InputKind::kPipe);
-  const RunResult filed = RunMean(input, InputKind::kFile);
-  EXPECT_EQ(piped.out, Prompt() + ResultLine("    3.17", "3"));
-  EXPECT_EQ(filed.out, piped.out);
-  EXPECT_EQ(filed.err, "");
-  EXPECT_EQ(filed.status, 0);
+// A run with standard input and output of the kinds given: what reaches
+// standard output, and either nothing on standard error and exit status 0
+// or the report of the I/O error with the code and exit status 1.
+struct DeviceCase {
+  const char* name;
+  InputKind input_kind;
+  OutputKind output_kind;
+  std::string input;
+  std::string out;
+  const char* code = nullptr;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class MeanDeviceTest : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(MeanDeviceTest, Runs) {
+  const DeviceCase& c = GetParam();
+  const RunResult r = RunMean(c.input, c.input_kind, c.output_kind);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(MaskAddress(r.err), c.code == nullptr ? "" : IoErrorReport(c.code));
+  EXPECT_EQ(r.status, c.code == nullptr ? 0 : 1);
 }
 
-TEST(MeanDevicesTest, OutputToFile) {
-  const RunResult r = RunMean("12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kFile);
-  EXPECT_EQ(r.out.size(), 71u);
-  EXPECT_EQ(r.out, Prompt() + ResultLine("    9.75", "2"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
+// A line longer than a read, and the lines after it.
+const std::string kLongLineInput = "3\n" + std::string(200, ' ') + "4 5\n\n2.5\n-7\n\n";
+const std::string kLongLineOutput = Prompt() + ResultLine("    3.17", "3");
 
-TEST(MeanDevicesTest, OutputToDevNull) {
-  const RunResult r = RunMean("12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kDevNull);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MeanDeviceTest,
+    ::testing::Values(
+        DeviceCase{"PipeToPipe", InputKind::kPipe, OutputKind::kPipe, kLongLineInput,
+                   kLongLineOutput},
+        DeviceCase{"FileToPipe", InputKind::kFile, OutputKind::kPipe, kLongLineInput,
+                   kLongLineOutput},
+        // The file holds the 71 bytes of the two lines.
+        DeviceCase{"PipeToFile", InputKind::kPipe, OutputKind::kFile, kLongLineInput,
+                   kLongLineOutput},
+        DeviceCase{"PipeToDevNull", InputKind::kPipe, OutputKind::kDevNull, kLongLineInput, ""},
+        DeviceCase{"ClosedInput", InputKind::kClosed, OutputKind::kPipe, "", Prompt(), "104"},
+        DeviceCase{"ConnectionResetAtThePause", InputKind::kResetSocket, OutputKind::kPipe,
+                   "1\n-1\n", Prompt() + ResultLine("    1.00", "1"), "64"},
+        // Reset inside a line: the line it cuts does not count, and neither
+        // does any line before it; the run ends there.
+        DeviceCase{"ConnectionResetInANumber", InputKind::kResetSocket, OutputKind::kPipe, "5\n12",
+                   Prompt(), "64"},
+        DeviceCase{"ConnectionResetInTheRestOfALine", InputKind::kResetSocket, OutputKind::kPipe,
+                   "5\n7 abc", Prompt(), "64"},
+        DeviceCase{"ClosedOutput", InputKind::kPipe, OutputKind::kClosed, kLongLineInput, "",
+                   "105"},
+        DeviceCase{"FullDevice", InputKind::kPipe, OutputKind::kDevFull, kLongLineInput, "", "112"},
+        DeviceCase{"GoneReader", InputKind::kPipe, OutputKind::kGonePipe, kLongLineInput, "",
+                   "232"}),
+    [](const ::testing::TestParamInfo<DeviceCase>& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Failure reports
@@ -150,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          OverflowCase{"BeyondExtended", "1e4933\n"}),
                        ::testing::Values(OutputKind::kPipe, OutputKind::kFile)),
     [](const ::testing::TestParamInfo<std::tuple<OverflowCase, OutputKind>>& param_info) {
-      return std::string(std::get<0>(param_info.param).name) +
-             (std::get<1>(param_info.param) == OutputKind::kPipe ? "ToPipe" : "ToFile");
+      return std::string(std::get<0>(param_info.param).name) + "_" +
+             ::testing::PrintToString(std::get<1>(param_info.param));
     });
 
 TEST(MeanFailureTest, OverflowsAreRaisedWhereTheyHappen) {
@@ -166,49 +196,6 @@ TEST(MeanFailureTest, OverflowsAreRaisedWhereTheyHappen) {
   EXPECT_NE(value, reading);
   EXPECT_NE(sum, reading);
 }
-
-// Standard input or output that cannot be used: the failure's code, what
-// reached standard output before it, and exit status 1.
-struct IoFailureCase {
-  const char* name;
-  const char* input;
-  InputKind input_kind;
-  OutputKind output_kind;
-  std::string out;
-  const char* code;
-};
-void PrintTo(const IoFailureCase& c, std::ostream* os) { *os << c.name; }
-
-class MeanIoFailureTest : public ::testing::TestWithParam<IoFailureCase> {};
-
-TEST_P(MeanIoFailureTest, Reported) {
-  const IoFailureCase& c = GetParam();
-  const RunResult r = RunMean(c.input, c.input_kind, c.output_kind);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(MaskAddress(r.err), IoErrorReport(c.code));
-  EXPECT_EQ(r.status, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Devices, MeanIoFailureTest,
-    ::testing::Values(
-        IoFailureCase{"ClosedInput", "", InputKind::kClosed, OutputKind::kPipe, Prompt(), "104"},
-        IoFailureCase{"ClosedOutput", "1\n-1\n\n", InputKind::kPipe, OutputKind::kClosed, "",
-                      "105"},
-        IoFailureCase{"FullDevice", "1\n-1\n\n", InputKind::kPipe, OutputKind::kDevFull, "", "112"},
-        IoFailureCase{"GoneReader", "12.5\n7\n-1\n\n", InputKind::kPipe, OutputKind::kGonePipe, "",
-                      "232"},
-        IoFailureCase{"ConnectionResetAtThePause", "1\n-1\n", InputKind::kResetSocket,
-                      OutputKind::kPipe, Prompt() + ResultLine("    1.00", "1"), "64"},
-        // Reset inside a line: the line it cuts does not count, and neither
-        // does any line before it; the run ends there.
-        IoFailureCase{"ConnectionResetInANumber", "5\n12", InputKind::kResetSocket,
-                      OutputKind::kPipe, Prompt(), "64"},
-        IoFailureCase{"ConnectionResetInTheRestOfALine", "5\n7 abc", InputKind::kResetSocket,
-                      OutputKind::kPipe, Prompt(), "64"}),
-    [](const ::testing::TestParamInfo<IoFailureCase>& param_info) {
-      return param_info.param.name;
-    });
 
 TEST(MeanFailureTest, OutputFailuresAtThePromptAndAtTheEndComeFromTheirOwnPlaces) {
   // The prompt's check raises the failure of a full device and that of a

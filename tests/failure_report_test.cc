@@ -7,8 +7,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <typeindex>
-#include <typeinfo>
 #include <vector>
 
 #include "core/failures.h"
@@ -88,12 +86,19 @@ bool IsA(const Exception& e) {
   return dynamic_cast<const T*>(&e) != nullptr;
 }
 
+// The class of the failure is told by its class name, which each class
+// gives as its own.
 struct FaultCase {
   std::uint32_t code;
-  std::type_index type;
   const char* class_name;
   const char* message;
   bool (*is_parent)(const Exception&);
+  // Where the fault happened, and for an access violation what was
+  // accessed, and how.
+  const char* module = "mean";
+  std::uintptr_t address = 0x0040122A;
+  std::uint32_t access = 0;
+  std::uintptr_t accessed = 0;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << std::hex << std::uppercase << c.code << " " << c.class_name;
@@ -106,82 +111,61 @@ TEST_P(FaultFailureTest, MakesTheFailureOfTheCode) {
   SCOPED_TRACE(::testing::Message() << std::hex << std::uppercase << c.code);
   platform::FaultRecord fault;
   fault.Code = c.code;
-  fault.Address = 0x0040122A;
+  fault.Address = c.address;
+  fault.Access = c.access;
+  fault.Accessed = c.accessed;
   FailureStorage storage;
-  const Exception& e = FailureFromFault(fault, "mean", storage);
-  EXPECT_EQ(std::type_index(typeid(e)), c.type);
+  const Exception& e = FailureFromFault(fault, c.module, storage);
   EXPECT_STREQ(e.ClassName(), c.class_name);
   EXPECT_STREQ(e.Message(), c.message);
   EXPECT_TRUE(c.is_parent(e));
   EXPECT_TRUE(IsA<EExternal>(e));
-  EXPECT_EQ(e.RaiseAddress(), reinterpret_cast<const void*>(std::uintptr_t{0x0040122A}));
+  EXPECT_EQ(e.RaiseAddress(), reinterpret_cast<const void*>(c.address));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FailureFromFault, FaultFailureTest,
-    ::testing::Values(
-        FaultCase{0xC0000094, typeid(EDivByZero), "EDivByZero", "Division by zero", IsA<EIntError>},
-        FaultCase{0xC000008C, typeid(ERangeError), "ERangeError", "Range check error",
-                  IsA<EIntError>},
-        FaultCase{0xC0000095, typeid(EIntOverflow), "EIntOverflow", "Integer overflow",
-                  IsA<EIntError>},
-        FaultCase{0xC0000090, typeid(EInvalidOp), "EInvalidOp", "Invalid floating point operation",
-                  IsA<EMathError>},
-        FaultCase{0xC0000092, typeid(EInvalidOp), "EInvalidOp", "Invalid floating point operation",
-                  IsA<EMathError>},
-        FaultCase{0xC000008F, typeid(EInvalidOp), "EInvalidOp", "Invalid floating point operation",
-                  IsA<EMathError>},
-        FaultCase{0xC000008E, typeid(EZeroDivide), "EZeroDivide", "Floating point division by zero",
-                  IsA<EMathError>},
-        FaultCase{0xC0000091, typeid(EOverflow), "EOverflow", "Floating point overflow",
-                  IsA<EMathError>},
-        FaultCase{0xC0000093, typeid(EUnderflow), "EUnderflow", "Floating point underflow",
-                  IsA<EMathError>},
-        FaultCase{0xC000008D, typeid(EUnderflow), "EUnderflow", "Floating point underflow",
-                  IsA<EMathError>},
-        FaultCase{0xC0000096, typeid(EPrivilege), "EPrivilege", "Privileged instruction",
-                  IsA<EExternal>},
-        FaultCase{0xC000013A, typeid(EControlC), "EControlC", "Control-C hit", IsA<EExternal>},
-        FaultCase{0xC00000FD, typeid(EStackOverflow), "EStackOverflow", "Stack overflow",
-                  IsA<EExternal>},
-        FaultCase{0xC000001D, typeid(EExternalException), "EExternalException",
-                  "External exception C000001D", IsA<EExternal>},
-        FaultCase{0x1234, typeid(EExternalException), "EExternalException",
-                  "External exception 1234", IsA<EExternal>}));
-
-TEST(FailureFromFaultTest, AccessViolationInModule) {
-  platform::FaultRecord fault;
-  fault.Code = platform::kFaultAccessViolation;
-  fault.Address = 0x0040122A;
-  fault.Access = 0;
-  fault.Accessed = 0;
-  FailureStorage storage;
-  const Exception& e = FailureFromFault(fault, "mean", storage);
-  EXPECT_EQ(std::type_index(typeid(e)), std::type_index(typeid(EAccessViolation)));
-  EXPECT_TRUE(IsA<EExternal>(e));
-  EXPECT_STREQ(e.ClassName(), "EAccessViolation");
-  EXPECT_STREQ(e.Message(),
-               "Access violation at address 0040122A in module 'mean'. Read of address 00000000");
-  EXPECT_EQ(e.RaiseAddress(), reinterpret_cast<const void*>(std::uintptr_t{0x0040122A}));
-}
-
-TEST(FailureFromFaultTest, AccessViolationOutsideAnyModule) {
-  platform::FaultRecord fault;
-  fault.Code = platform::kFaultAccessViolation;
-  fault.Address = 0x0040122A;
-  fault.Access = 1;
-  fault.Accessed = 4;
-  FailureStorage storage;
-  EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
-               "Access violation at address 0040122A. Write of address 00000004");
-
+std::vector<FaultCase> FaultCases() {
+  std::vector<FaultCase> cases = {
+      {0xC0000094, "EDivByZero", "Division by zero", IsA<EIntError>},
+      {0xC000008C, "ERangeError", "Range check error", IsA<EIntError>},
+      {0xC0000095, "EIntOverflow", "Integer overflow", IsA<EIntError>},
+      {0xC0000090, "EInvalidOp", "Invalid floating point operation", IsA<EMathError>},
+      {0xC0000092, "EInvalidOp", "Invalid floating point operation", IsA<EMathError>},
+      {0xC000008F, "EInvalidOp", "Invalid floating point operation", IsA<EMathError>},
+      {0xC000008E, "EZeroDivide", "Floating point division by zero", IsA<EMathError>},
+      {0xC0000091, "EOverflow", "Floating point overflow", IsA<EMathError>},
+      {0xC0000093, "EUnderflow", "Floating point underflow", IsA<EMathError>},
+      {0xC000008D, "EUnderflow", "Floating point underflow", IsA<EMathError>},
+      {0xC0000096, "EPrivilege", "Privileged instruction", IsA<EExternal>},
+      {0xC000013A, "EControlC", "Control-C hit", IsA<EExternal>},
+      {0xC00000FD, "EStackOverflow", "Stack overflow", IsA<EExternal>},
+      {0xC000001D, "EExternalException", "External exception C000001D", IsA<EExternal>},
+      {0x1234, "EExternalException", "External exception 1234", IsA<EExternal>},
+      {.code = platform::kFaultAccessViolation,
+       .class_name = "EAccessViolation",
+       .message = "Access violation at address 0040122A in module 'mean'. Read of address 00000000",
+       .is_parent = IsA<EExternal>},
+      {.code = platform::kFaultAccessViolation,
+       .class_name = "EAccessViolation",
+       .message = "Access violation at address 0040122A. Write of address 00000004",
+       .is_parent = IsA<EExternal>,
+       .module = nullptr,
+       .access = 1,
+       .accessed = 4}};
+  // Only an address space wider than 32 bits has addresses of more digits.
   if constexpr (sizeof(std::uintptr_t) > 4) {
-    fault.Address = static_cast<std::uintptr_t>(0x7FFF12345678ull);
-    fault.Access = 8;
-    fault.Accessed = static_cast<std::uintptr_t>(0xDEADBEEF0ull);
-    EXPECT_STREQ(FailureFromFault(fault, nullptr, storage).Message(),
-                 "Access violation at address 7FFF12345678. Write of address DEADBEEF0");
+    cases.push_back(
+        {.code = platform::kFaultAccessViolation,
+         .class_name = "EAccessViolation",
+         .message = "Access violation at address 7FFF12345678. Write of address DEADBEEF0",
+         .is_parent = IsA<EExternal>,
+         .module = nullptr,
+         .address = static_cast<std::uintptr_t>(0x7FFF12345678ull),
+         .access = 8,
+         .accessed = static_cast<std::uintptr_t>(0xDEADBEEF0ull)});
   }
+  return cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(FailureFromFault, FaultFailureTest, ::testing::ValuesIn(FaultCases()));
 
 }  // namespace

@@ -20,16 +20,16 @@ takes longer is ended and counts as a failed case.
 
 import os
 import random
-import re
-import subprocess
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 from fractions import Fraction
 
 sys.dont_write_bytecode = True  # leave the source tree clean
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 import mean_model  # noqa: E402
+import meantest  # noqa: E402
 
 DEFAULT_COUNT = 3000
 DEFAULT_SEED = 20240611
@@ -37,11 +37,9 @@ MAX_REPORTED = 20
 RUN_TIMEOUT = 20
 
 FAILURE_MESSAGES = {
-    "EOverflow": "Floating point overflow.",
-    "EIntOverflow": "Integer overflow.",
+    "EOverflow": b"Floating point overflow.",
+    "EIntOverflow": b"Integer overflow.",
 }
-
-REPORT_ADDRESS = re.compile(rb"^(Exception \S+ in module .* at )[0-9A-F]{8}(\.\r\n)")
 
 # ---------------------------------------------------------------------------
 # Anchor inputs: lines of input -> the mean field and the count of the
@@ -125,14 +123,7 @@ def _lines_input(lines):
 
 
 def _result_output(field, count):
-    return (
-        mean_model.PROMPT_LINE
-        + b"ari. prumer je "
-        + field.encode("ascii")
-        + b" z "
-        + str(count).encode("ascii")
-        + b" hodnot\r\n"
-    )
+    return meantest.PROMPT + meantest.result_line(field, count)
 
 
 def check_model_anchors():
@@ -144,7 +135,7 @@ def check_model_anchors():
         if got != want:
             problems.append("model: %r -> %r, expected %r" % (lines, got, want))
     for lines in FAILURE_ANCHORS:
-        want = (mean_model.PROMPT_LINE, 1, "EOverflow")
+        want = (meantest.PROMPT, 1, "EOverflow")
         got = mean_model.run(_lines_input(lines))
         if got != want:
             problems.append("model: %r -> %r, expected %r" % (lines, got, want))
@@ -417,43 +408,37 @@ def anchor_inputs():
 def expected_stderr(failure, module):
     if failure is None:
         return b""
-    module = module.encode()
-    return (
-        b"Exception " + failure.encode() + b" in module " + module + b" at XXXXXXXX.\r\n"
-        + FAILURE_MESSAGES[failure].encode() + b"\r\n\r\n"
-    )
+    return meantest.masked_report(failure.encode(), module.encode(), FAILURE_MESSAGES[failure])
 
 
-def run_program(command, data, timeout, retried=None):
-    """Runs the program on the input.  With a runner, a run that gives status
-    1 and no output at all (not even the prompt, nor a report saying why) is
-    run once more and noted in retried: wine, under load, now and then starts
-    a process whose standard handles cannot be written.  The program itself
-    gives the same result each time, so a fault of its own shows again.
-    None when a run has not ended within the timeout (it is then ended)."""
+def run_program(program, data, retried=None):
+    """Runs the program on the input: (stdout, status, the report masked).
+    With a runner, a run that gives status 1 and no output at all (not even
+    the prompt, nor a report saying why) is run once more and noted in
+    retried: wine, under load, now and then starts a process whose standard
+    handles cannot be written.  The program itself gives the same result
+    each time, so a fault of its own shows again.  The NoEnd of a run that
+    had to be ended."""
     for attempt in range(2):
         try:
-            proc = subprocess.run(
-                command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout
-            )
-        except subprocess.TimeoutExpired:
-            return None
-        silent = proc.returncode == 1 and proc.stdout == b"" and proc.stderr == b""
+            r = program.run(data)
+        except meantest.NoEnd as no_end:
+            return no_end
+        silent = r.status == 1 and r.out == b"" and r.err == b""
         if retried is None or not silent or attempt == 1:
             break
         retried.append(data)
-    stderr = REPORT_ADDRESS.sub(rb"\1XXXXXXXX\2", proc.stderr, count=1)
-    return proc.stdout, proc.returncode, stderr
+    return r.out, r.status, meantest.mask_report(r.err)
 
 
 def main(argv):
     args = list(argv[1:])
-    runner = []
+    runner = ""
     module = None
     timeout = RUN_TIMEOUT
     while len(args) >= 2 and args[0] in ("--runner", "--module", "--timeout"):
         if args[0] == "--runner":
-            runner = args[1].split()
+            runner = args[1]
         elif args[0] == "--module":
             module = args[1]
         else:
@@ -462,54 +447,43 @@ def main(argv):
     if not args or args[0].startswith("--"):
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    program = os.path.abspath(args[0])
+    program = meantest.Program(args[0], runner, timeout)
     count = int(args[1]) if len(args) > 1 else DEFAULT_COUNT
     seed = int(args[2]) if len(args) > 2 else DEFAULT_SEED
     if module is None:
-        module = os.path.basename(program)
-    command = runner + [program]
-    if runner:
-        # wine's own diagnostics stay out of the program's standard error.
-        os.environ.setdefault("WINEDEBUG", "-all")
+        module = os.path.basename(program.path)
     started = time.monotonic()
 
     problems = check_model_anchors()
     if problems:
+        tally = meantest.Tally()
         for p in problems:
             print(p)
-        print("0 passed, %d failed" % len(problems))
-        return 1
+            tally.add(False)
+        return tally.close()
 
     rng = random.Random(seed)
     inputs = anchor_inputs() + [random_input(rng) for _ in range(count)]
     with ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
-        retried = [] if runner else None
-        results = list(pool.map(lambda data: run_program(command, data, timeout, retried), inputs))
+        retried = [] if program.runner else None
+        results = list(pool.map(lambda data: run_program(program, data, retried), inputs))
 
-    passed = failed = 0
-    for data, result in zip(inputs, results):
-        if result is None:
-            failed += 1
-            if failed <= MAX_REPORTED:
-                print("TIMEOUT input %r: no end within %g s" % (data, timeout))
+    tally = meantest.Tally()
+    for data, got in zip(inputs, results):
+        if isinstance(got, meantest.NoEnd):
+            if not tally.add(False) and tally.failed <= MAX_REPORTED:
+                print("TIMEOUT input %r: %s" % (data, got))
             continue
-        out, status, err = result
         model_out, model_status, failure = mean_model.run(data)
         want = (model_out, model_status, expected_stderr(failure, module))
-        got = (out, status, err)
-        if got == want:
-            passed += 1
-            continue
-        failed += 1
-        if failed <= MAX_REPORTED:
+        if not tally.add(got == want) and tally.failed <= MAX_REPORTED:
             print("MISMATCH input %r" % data)
             print("  expected: stdout %r, status %d, stderr %r" % want)
             print("  got:      stdout %r, status %d, stderr %r" % got)
     print("(%d inputs, seed %d, %.1f s)" % (len(inputs), seed, time.monotonic() - started))
     if retried:
         print("%d runs gave no output at all and were run once more: %r" % (len(retried), retried))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.close()
 
 
 if __name__ == "__main__":

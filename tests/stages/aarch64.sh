@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The 64-bit ARM build: cross-built with Debian's g++-aarch64-linux-gnu,
-# linked statically, and its whole test suite run under qemu-aarch64.  The
-# count guard (2^31 lines, label long) is left out: under emulation it would
-# take hours.
+# linked statically, and its whole test suite run under qemu-aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user libgtest-dev python3 \
   binutils
+source tests/stages/common.sh
 
 # The emulator must run a program of the target before anything is built.
 probe_dir=$(mktemp -d)
@@ -20,7 +19,4 @@ if [ "$status" -ne 42 ]; then
   exit 1
 fi
 
-cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-cmake --build build-aarch64 -j2
-ctest --test-dir build-aarch64 --output-on-failure -j2 -LE long
+build_and_test build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake

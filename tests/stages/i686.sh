@@ -2,21 +2,14 @@
 # The 32-bit x86 Linux build: cross-built with Debian's g++-i686-linux-gnu,
 # linked statically, and its whole test suite run on it.  This is the build
 # in which the compiler keeps doubles in x87 registers with the 64-bit
-# significand, as it does in the 32-bit Windows program.
-#
-# Where the kernel runs 32-bit code the programs run directly; elsewhere
-# under qemu-i386, which leaves out what emulation cannot set up:
-# - the count guard (2^31 lines, label long): hours under emulation, as
-#   under qemu-aarch64 (it is left out in both cases, as in every stage but
-#   the native one);
-# - the system-call tests: strace would trace qemu's system calls;
-# - the fault probe's x87 overflow fault: qemu-i386 computes the unit's
-#   results but turns no unmasked condition into a fault.
+# significand, as it does in the 32-bit Windows program.  Where the kernel
+# runs 32-bit code the programs run directly; elsewhere under qemu-i386.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake gcc-i686-linux-gnu g++-i686-linux-gnu qemu-user libgtest-dev python3 \
   binutils
 source tests/x86-32/kernel.sh
+source tests/stages/common.sh
 
 if runs_32_bit_natively; then
   echo "32-bit x86 programs run directly here: the kernel runs 32-bit code"
@@ -33,7 +26,5 @@ else
   echo "32-bit x86 programs run under $emulator: this kernel runs no 32-bit code"
 fi
 
-cmake -S . -B build-i686 -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake -DMEAN_I686_EMULATOR="$emulator"
-cmake --build build-i686 -j2
-ctest --test-dir build-i686 --output-on-failure -j2 -LE long
+build_and_test build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake \
+  -DMEAN_I686_EMULATOR="$emulator"

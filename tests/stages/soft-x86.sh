@@ -4,8 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake g++ libgtest-dev strace python3 mandoc groff-base man-db
-cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DMEAN_SOFT_EXTENDED=ON
-cmake --build build-soft -j2
-# The count guard (label long) takes minutes and does nothing with reals
-# that the rest of the suite does not; the native stage runs it.
-ctest --test-dir build-soft --output-on-failure -j2 -LE long
+source tests/stages/common.sh
+build_and_test build-soft -DMEAN_SOFT_EXTENDED=ON

@@ -22,14 +22,15 @@ no case at all (wine could not start it).
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from run_cases import print_case
+sys.dont_write_bytecode = True  # leave the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from meantest import Program, Tally, mask_report, parse_report, problems_of  # noqa: E402
 
 # The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
 # midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
@@ -65,43 +66,38 @@ NOT_UNDER_EMULATION = {
 }
 START_MODE_CASE = ("start-mode", "probe", "mean-in-start-mode", ROUNDS_TWICE, "pipe", "pipe")
 
-REPORT_HEAD = re.compile(rb"^Exception (\S+) in module (.+) at [0-9A-F]{8,}\.\r\n")
-ADDRESS = re.compile(rb"address [0-9A-F]{8,}")
+# The time a run of a Linux program may take.
+LINUX_TIMEOUT = 60
 
 
-def masked(err, module):
-    """The report with its addresses as X and its module as module."""
-    m = REPORT_HEAD.match(err)
-    if not m:
-        return err
-    head = b"Exception " + m.group(1) + b" in module " + module + b" at XXXXXXXX.\r\n"
-    rest = err[m.end():].replace(b"'" + m.group(2) + b"'", b"'" + module + b"'")
-    return head + ADDRESS.sub(b"address XXXXXXXX", rest)
-
-
-def run_linux(command, data, input_kind, output_kind, work):
-    """(stdout, stderr, status) of a Linux program with the kinds asked."""
-    stdin = subprocess.PIPE
-    stdout = subprocess.PIPE
-    in_path = os.path.join(work, "linux.in")
-    out_path = os.path.join(work, "linux.out")
-    if input_kind == "file":
-        with open(in_path, "wb") as f:
-            f.write(data)
-        stdin = open(in_path, "rb")
-    if output_kind == "file":
-        stdout = open(out_path, "wb")
-    proc = subprocess.run(command, input=data if input_kind == "pipe" else None, stdin=None
-                          if input_kind == "pipe" else stdin, stdout=stdout,
-                          stderr=subprocess.PIPE, timeout=60)
-    out = proc.stdout
-    if output_kind == "file":
-        stdout.close()
-        with open(out_path, "rb") as f:
-            out = f.read()
-    if input_kind == "file":
-        stdin.close()
-    return out or b"", proc.stderr, proc.returncode
+def compare(name, want, windows_module, work):
+    """The problems of a case: what the Windows program gave (in work, as the
+    case runner left it) against want, the run of the Linux program."""
+    status_path = os.path.join(work, name + ".status")
+    if not os.path.exists(status_path):
+        return ["the case did not end: no exit status"]
+    with open(status_path) as f:
+        status = int(f.read())
+    with open(os.path.join(work, name + ".out"), "rb") as f:
+        out = f.read()
+    with open(os.path.join(work, name + ".err"), "rb") as f:
+        err = f.read()
+    problems = []
+    if name == "start-mode":
+        if out == want.out:
+            problems.append("the start mode gives the program's own result: %r" % out)
+        else:
+            print("     the start mode gives %r" % out)
+    elif out != want.out:
+        problems.append("stdout %r, expected %r" % (out, want.out))
+    if mask_report(err, windows_module) != mask_report(want.err, windows_module):
+        problems.append("stderr %r, expected %r" % (err, want.err))
+    report = parse_report(err)
+    if want.err and (report is None or report[1] != windows_module):
+        problems.append("the report does not name %s: %r" % (windows_module.decode(), err))
+    if status != want.status:
+        problems.append("exit status %d, expected %d" % (status, want.status))
+    return problems
 
 
 def windows_path(path):
@@ -111,14 +107,14 @@ def windows_path(path):
 
 def main(argv):
     args = argv[1:]
-    runner = []
+    runner = ""
     show_start_mode = False
     emulated = False
     timeout = 900
     parallel = 2
     while args and args[0].startswith("--"):
         if args[0] == "--runner":
-            runner = args[1].split()
+            runner = args[1]
             del args[:2]
         elif args[0] == "--timeout":
             timeout = int(args[1])
@@ -137,9 +133,10 @@ def main(argv):
     if len(args) != 5:
         print("\n".join(__doc__.strip().splitlines()[6:8]), file=sys.stderr)
         return 2
-    linux = {"mean": [os.path.abspath(args[0])], "probe": [os.path.abspath(args[1])]}
-    case_runner, mean_exe, probe_exe = (os.path.abspath(a) for a in args[2:])
-    windows = {"mean": mean_exe, "probe": probe_exe}
+    linux = {"mean": Program(args[0], timeout=LINUX_TIMEOUT),
+             "probe": Program(args[1], timeout=LINUX_TIMEOUT)}
+    case_runner = Program(args[2], runner)
+    windows = {"mean": os.path.abspath(args[3]), "probe": os.path.abspath(args[4])}
     cases = CASES + ([START_MODE_CASE] if show_start_mode else [])
     if emulated:
         for name, why in NOT_UNDER_EMULATION.items():
@@ -171,7 +168,7 @@ def main(argv):
         runs = []
         for folder in folders:
             log = open(os.path.join(folder, "runner.log"), "wb")
-            runs.append((subprocess.Popen(runner + [case_runner, windows_path(folder)],
+            runs.append((subprocess.Popen(case_runner.command(windows_path(folder)),
                                           stdin=subprocess.DEVNULL, stdout=log,
                                           stderr=subprocess.STDOUT), log))
         statuses = []
@@ -200,53 +197,24 @@ def main(argv):
                   % (tail or ", ".join(str(s) for s in statuses)))
             return 3
 
-        passed = failed = 0
-        outputs = {}
+        tally = Tally()
         for name, program, argument, data, input_kind, output_kind in cases:
-            problems = []
-            status_path = os.path.join(work, name + ".status")
-            if not os.path.exists(status_path):
-                problems.append("the case did not end: no exit status")
-            else:
-                with open(status_path) as f:
-                    status = int(f.read())
-                with open(os.path.join(work, name + ".out"), "rb") as f:
-                    out = f.read()
-                with open(os.path.join(work, name + ".err"), "rb") as f:
-                    err = f.read()
-                outputs[name] = out
-                module = os.path.basename(windows[program]).encode()
-                command = linux[program] + ([LINUX_ARGUMENT.get(argument, argument)]
-                                            if argument else [])
-                if name == "start-mode":
-                    # Compared with the program's own run of the same input.
-                    command = linux["mean"]
-                want_out, want_err, want_status = run_linux(command, data, input_kind, output_kind,
-                                                            work)
-                want_err = masked(want_err, module)
-                if name == "start-mode":
-                    if out == want_out:
-                        problems.append("the start mode gives the program's own result: %r" % out)
-                    else:
-                        print("     the start mode gives %r" % out)
-                else:
-                    if out != want_out:
-                        problems.append("stdout %r, expected %r" % (out, want_out))
-                if masked(err, module) != want_err:
-                    problems.append("stderr %r, expected %r" % (err, want_err))
-                head = REPORT_HEAD.match(err)
-                if want_err and (head is None or head.group(2) != module):
-                    problems.append("the report does not name %s: %r" % (module.decode(), err))
-                if status != want_status:
-                    problems.append("exit status %d, expected %d" % (status, want_status))
-            if print_case(name, problems):
-                passed += 1
-            else:
-                failed += 1
-        if failed:
+            # The start mode is compared with the program's own run of the
+            # same input.
+            linux_program, args = ((linux["mean"], []) if name == "start-mode" else
+                                   (linux[program],
+                                    [LINUX_ARGUMENT.get(argument, argument)] if argument else []))
+
+            module = os.path.basename(windows[program]).encode()
+
+            def problems():
+                want = linux_program.run(data, args, input_kind=input_kind, output=output_kind)
+                return compare(name, want, module, work)
+
+            tally.case(name, problems_of(problems))
+        if tally.failed:
             print("case_runner.exe said:\n" + runner_log)
-        print("%d passed, %d failed" % (passed, failed))
-        return 1 if failed else 0
+        return tally.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -26,103 +26,15 @@ import tempfile
 import time
 import tty
 
+sys.dont_write_bytecode = True  # leave the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from meantest import PROMPT, NoEnd, Program, Tally, problems_of, result_line  # noqa: E402
+
 TIMEOUT = 60
-PROMPT = b"ZADEJTE CISLA A UKONCETE ZAPORNYM\r\n"
-REPORT = re.compile(rb"\AException (\S+) in module (.+) at ([0-9A-F]{8})\.\r\n(.*)\r\n\r\n\Z", re.S)
 
 
-def print_case(name, problems, note=""):
-    """Prints a case's line, and under a failed case each of its problems.
-    Returns whether the case passed."""
-    if problems:
-        print("FAIL %s" % name)
-        for p in problems:
-            print("     %s" % p)
-        return False
-    print("ok   %s%s" % (name, note))
-    return True
-
-
-def result_line(field, count):
-    return b"ari. prumer je " + field + b" z " + count + b" hodnot\r\n"
-
-
-class Run:
-    def __init__(self, out, err, status):
-        self.out, self.err, self.status = out, err, status
-
-    def report(self):
-        """(class, module, address, message) of the failure report, or None."""
-        m = REPORT.match(self.err)
-        return m.groups() if m else None
-
-    def __repr__(self):
-        return "stdout %r, stderr %r, status %d" % (self.out, self.err, self.status)
-
-
-def run(command, data, output="pipe", input_kind="pipe", close_stderr=False):
-    """Runs the command with standard input and output of the given kinds.
-
-    output: pipe, file, devnull, devfull, closed, gone (a pipe whose reader
-    has gone); input_kind: pipe, file, closed.
-    """
-    work = tempfile.mkdtemp(prefix="mean-win-")
-    try:
-        stdin = subprocess.PIPE
-        if input_kind == "file":
-            path = os.path.join(work, "in")
-            with open(path, "wb") as f:
-                f.write(data)
-            stdin = open(path, "rb")
-        elif input_kind == "closed":
-            stdin = subprocess.DEVNULL
-        closing = []
-        if input_kind == "closed":
-            closing.append(0)
-        stdout = subprocess.PIPE
-        gone_write = None
-        if output == "file":
-            stdout = open(os.path.join(work, "out"), "wb")
-        elif output == "devnull":
-            stdout = open("/dev/null", "wb")
-        elif output == "devfull":
-            stdout = open("/dev/full", "wb")
-        elif output == "closed":
-            stdout = subprocess.DEVNULL
-            closing.append(1)
-        elif output == "gone":
-            read_end, gone_write = os.pipe()
-            os.close(read_end)
-            stdout = gone_write
-        stderr = subprocess.DEVNULL if close_stderr else subprocess.PIPE
-        if close_stderr:
-            closing.append(2)
-
-        def close_descriptors():
-            for fd in closing:
-                os.close(fd)
-
-        proc = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr,
-                                preexec_fn=close_descriptors)
-        try:
-            out, err = proc.communicate(None if input_kind != "pipe" else data, timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.communicate()
-            raise
-        if gone_write is not None:
-            os.close(gone_write)
-        if output == "file":
-            stdout.close()
-            with open(os.path.join(work, "out"), "rb") as f:
-                out = f.read()
-        return Run(out or b"", err or b"", proc.returncode)
-    finally:
-        shutil.rmtree(work)
-
-
-def terminal_session(command):
-    """Runs the command on a pseudo-terminal: the prompt must be on the screen
+def terminal_session(program):
+    """Runs the program on a pseudo-terminal: the prompt must be on the screen
     before any input is typed, the result line before the last line is typed.
     Returns a list of problems."""
     master, slave = pty.openpty()
@@ -131,13 +43,14 @@ def terminal_session(command):
     # Standard error goes to a file: helper processes of the runner may keep
     # a pipe open after the program has ended.
     err_file = tempfile.TemporaryFile()
-    proc = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=err_file, close_fds=True)
+    proc = subprocess.Popen(program.command(), stdin=slave, stdout=slave, stderr=err_file, close_fds=True)
     os.close(slave)
     screen = b""
 
-    def wait_for(text, seconds=TIMEOUT):
+    def wait_for(line):
         nonlocal screen
-        deadline = time.monotonic() + seconds
+        text = line.rstrip(b"\r\n")
+        deadline = time.monotonic() + program.timeout
         while text not in screen and time.monotonic() < deadline:
             ready, _, _ = select.select([master], [], [], 0.1)
             if ready:
@@ -149,14 +62,14 @@ def terminal_session(command):
 
     problems = []
     try:
-        if not wait_for(b"ZADEJTE CISLA A UKONCETE ZAPORNYM"):
+        if not wait_for(PROMPT):
             problems.append("no prompt before the first input: %r" % screen)
             return problems
         before_input = len(screen)
         # Enter is CR on the console.
         for line in (b"12.5", b"abc", b"7", b"-1"):
             os.write(master, line + b"\r")
-        if not wait_for(b"ari. prumer je     9.75 z 2 hodnot"):
+        if not wait_for(result_line("    9.75", 2)):
             problems.append("no result line before the last line: %r" % screen)
             return problems
         if screen.find(b"ZADEJTE") >= before_input or screen.find(b"ari. prumer") < before_input:
@@ -164,7 +77,10 @@ def terminal_session(command):
         if proc.poll() is not None:
             problems.append("ended before the final pause")
         os.write(master, b"\r")
-        status = proc.wait(timeout=TIMEOUT)
+        try:
+            status = proc.wait(timeout=program.timeout)
+        except subprocess.TimeoutExpired:
+            raise NoEnd(program.timeout, program.command()) from None
         err_file.seek(0)
         err = err_file.read()
         if status != 0 or err != b"":
@@ -207,13 +123,13 @@ def check_failure(problems, r, cls, module, message, out=None):
 
 def mean_cases(mean):
     """(name, function returning a list of problems) for the mean program."""
-    ok_line = PROMPT + result_line(b"    9.75", b"2")
+    ok_line = PROMPT + result_line("    9.75", 2)
     typical = b"12.5\nabc\n7\n-1\n\n"
 
     def normal(output, input_kind="pipe"):
         def case():
             problems = []
-            r = run(mean, typical, output=output, input_kind=input_kind)
+            r = mean.run(typical, output=output, input_kind=input_kind)
             if output in ("pipe", "file"):
                 expect(problems, "stdout", r.out, ok_line)
             expect(problems, "stderr", r.err, b"")
@@ -223,7 +139,7 @@ def mean_cases(mean):
 
     def file_of_71_bytes():
         problems = []
-        r = run(mean, b"12.5\n7\n-1\n\n", output="file")
+        r = mean.run(b"12.5\n7\n-1\n\n", output="file")
         expect(problems, "bytes in the file", len(r.out), 71)
         expect(problems, "status", r.status, 0)
         return problems
@@ -231,7 +147,7 @@ def mean_cases(mean):
     def end_of_input(data, field, count):
         def case():
             problems = []
-            r = run(mean, data)
+            r = mean.run(data)
             expect(problems, "stdout", r.out, PROMPT + result_line(field, count))
             expect(problems, "stderr", r.err, b"")
             expect(problems, "status", r.status, 0)
@@ -241,7 +157,7 @@ def mean_cases(mean):
     def overflow(data, output="pipe"):
         def case():
             problems = []
-            r = run(mean, data, output=output)
+            r = mean.run(data, output=output)
             check_failure(problems, r, "EOverflow", b"mean.exe", b"Floating point overflow.", PROMPT)
             return problems
         return case
@@ -249,7 +165,7 @@ def mean_cases(mean):
     def io_failure(data, output, code, out=None, input_kind="pipe"):
         def case():
             problems = []
-            r = run(mean, data, output=output, input_kind=input_kind)
+            r = mean.run(data, output=output, input_kind=input_kind)
             cls, message = io_report(code)
             check_failure(problems, r, cls, b"mean.exe", message, out)
             return problems
@@ -257,7 +173,7 @@ def mean_cases(mean):
 
     def overflows_where_they_happen():
         problems = []
-        addresses = [run(mean, d).report() for d in (b"1e400\n", b"1e308\n1e308\n", b"1e4933\n")]
+        addresses = [mean.run(d).report() for d in (b"1e400\n", b"1e308\n1e308\n", b"1e4933\n")]
         if None in addresses:
             return ["a run gave no report: %r" % addresses]
         places = [a[2] for a in addresses]
@@ -267,15 +183,15 @@ def mean_cases(mean):
 
     def closed_stderr():
         problems = []
-        r = run(mean, b"1e400\n", close_stderr=True)
+        r = mean.run(b"1e400\n", close_stderr=True)
         expect(problems, "stdout", r.out, PROMPT)
         expect(problems, "status", r.status, 1)
         return problems
 
     def invalid_bytes_in_a_token():
         problems = []
-        r = run(mean, b"1\xe9\n2\n\xb5\n-1\n\n")
-        expect(problems, "stdout", r.out, PROMPT + result_line(b"    2.00", b"1"))
+        r = mean.run(b"1\xe9\n2\n\xb5\n-1\n\n")
+        expect(problems, "stdout", r.out, PROMPT + result_line("    2.00", 1))
         expect(problems, "status", r.status, 0)
         return problems
 
@@ -283,14 +199,14 @@ def mean_cases(mean):
         """/? alone writes the help as --help does; any other argument
         that looks like a Windows option is ignored."""
         problems = []
-        help_run = run(mean + ["--help"], b"")
-        slash = run(mean + ["/?"], b"")
+        help_run = mean.run(b"", ["--help"])
+        slash = mean.run(b"", ["/?"])
         expect(problems, "/? as --help", (slash.out, slash.err, slash.status),
                (help_run.out, b"", 0))
         if not help_run.out.startswith(b"Usage: mean\r\n"):
             problems.append("--help writes %r" % help_run.out)
         for arguments in (["/?", "x"], ["/h"], ["-?"]):
-            r = run(mean + arguments, typical)
+            r = mean.run(typical, arguments)
             expect(problems, "%s: stdout" % " ".join(arguments), r.out, ok_line)
         return problems
 
@@ -303,8 +219,8 @@ def mean_cases(mean):
             try:
                 moved = place(work)
                 os.makedirs(os.path.dirname(moved), exist_ok=True)
-                shutil.copy(mean[-1], moved)
-                r = run(mean[:-1] + [moved], b"1e400\n")
+                shutil.copy(mean.path, moved)
+                r = mean.at(moved).run(b"1e400\n")
                 check_failure(problems, r, "EOverflow", shown, b"Floating point overflow.", PROMPT)
             finally:
                 shutil.rmtree(work)
@@ -317,9 +233,9 @@ def mean_cases(mean):
         ("pipe in, /dev/null out", normal("devnull")),
         ("file output holds 71 bytes", file_of_71_bytes),
         ("/? is --help, other arguments are ignored", slash_help),
-        ("end of input ends the entry", end_of_input(b"3\n4", b"    3.50", b"2")),
-        ("empty input", end_of_input(b"", b"    0.00", b"0")),
-        ("0x1A ends the input", end_of_input(b"6\n\x1a8\n-1\n", b"    6.00", b"1")),
+        ("end of input ends the entry", end_of_input(b"3\n4", "    3.50", 2)),
+        ("empty input", end_of_input(b"", "    0.00", 0)),
+        ("0x1A ends the input", end_of_input(b"6\n\x1a8\n-1\n", "    6.00", 1)),
         ("bytes 0x80 to 0xFF make a token invalid", invalid_bytes_in_a_token),
         ("1e400 to a pipe", overflow(b"1e400\n")),
         ("1e400 to a file", overflow(b"1e400\n", "file")),
@@ -353,7 +269,7 @@ def probe_cases(probe):
     def fault(name, cls, message):
         def case():
             problems = []
-            r = run(probe + [name], b"")
+            r = probe.run(b"", [name])
             check_failure(problems, r, cls, b"fault_probe.exe", message, b"")
             return problems
         return case
@@ -374,36 +290,25 @@ def probe_cases(probe):
 
 
 def main(argv):
-    global TIMEOUT
     args = argv[1:]
-    runner = []
+    runner = ""
+    timeout = TIMEOUT
     while len(args) >= 2 and args[0] in ("--runner", "--timeout"):
         if args[0] == "--runner":
-            runner = args[1].split()
+            runner = args[1]
         else:
-            TIMEOUT = float(args[1])
+            timeout = float(args[1])
         args = args[2:]
     if len(args) != 2:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
-    mean = runner + [os.path.abspath(args[0])]
-    if runner:
-        # wine's own diagnostics stay out of the program's standard error.
-        os.environ.setdefault("WINEDEBUG", "-all")
-    probe = runner + [os.path.abspath(args[1])]
-    passed = failed = 0
+    mean, probe = (Program(path, runner, timeout) for path in args)
+    tally = Tally()
     for name, case in mean_cases(mean) + probe_cases(probe):
         started = time.monotonic()
-        try:
-            problems = case()
-        except subprocess.TimeoutExpired as e:
-            problems = ["no end within %g s: %s" % (TIMEOUT, e)]
-        if print_case(name, problems, " (%.1f s)" % (time.monotonic() - started)):
-            passed += 1
-        else:
-            failed += 1
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+        problems = problems_of(case)
+        tally.case(name, problems, " (%.1f s)" % (time.monotonic() - started))
+    return tally.close()
 
 
 if __name__ == "__main__":

@@ -24,7 +24,9 @@ import zipfile
 
 import pefile
 
-from run_cases import print_case
+sys.dont_write_bytecode = True  # leave the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from meantest import Program, Tally, problems_of  # noqa: E402
 
 # IMAGE_FILE_HEADER.Machine of each build.
 MACHINES = {32: 0x014C, 64: 0x8664}
@@ -99,9 +101,9 @@ def manifests(pe):
 
 def main(argv):
     args = argv[1:]
-    runner = []
+    runner = ""
     if len(args) >= 2 and args[0] == "--runner":
-        runner = args[1].split()
+        runner = args[1]
         args = args[2:]
     if len(args) != 3:
         print(__doc__.strip().splitlines()[6], file=sys.stderr)
@@ -115,10 +117,8 @@ def main(argv):
     copyright_line = re.search(rb"^Copyright: (.*)$", copyright_text, re.M).group(1).decode()
     major, minor, patch = (int(n) for n in version.split("."))
 
-    checks = []
-
-    def check(name, problems):
-        checks.append(print_case(name, problems))
+    tally = Tally()
+    check = tally.case
 
     out = tempfile.mkdtemp(prefix="mean-zip-")
     try:
@@ -203,39 +203,41 @@ def main(argv):
     check("mean.exe's manifest: asInvoker, nothing that changes behaviour", problems)
 
     if runner:
-        os.environ.setdefault("WINEDEBUG", "-all")
+        mean = Program(exe, runner, timeout=120)
 
         def run(arguments, data=b""):
-            proc = subprocess.run(runner + [exe] + arguments, input=data, capture_output=True,
-                                  timeout=120)
-            return proc.stdout, proc.stderr, proc.returncode
+            r = mean.run(data, arguments)
+            return r.out, r.err, r.status
 
-        problems = []
-        # The README's dialogue, typed as a pipe gives it: each line it
-        # shows the program writing is in the README as written.
-        out, err, status = run([], b"12.5\nabc\n7\n-1\n\n")
-        if status != 0 or err:
-            problems.append("status %d, stderr %r" % (status, err))
-        for line in out.split(b"\r\n")[:-1]:
-            if b"\r\n    " + line + b"\r\n" not in readme:
-                problems.append("README.txt does not show the line %r" % line)
-        if len(out.split(b"\r\n")) != 3:
-            problems.append("output %r" % out)
-        check("unpacked mean.exe runs the README's dialogue", problems)
+        def dialogue():
+            # The README's dialogue, typed as a pipe gives it: each line it
+            # shows the program writing is in the README as written.
+            problems = []
+            out, err, status = run([], b"12.5\nabc\n7\n-1\n\n")
+            if status != 0 or err:
+                problems.append("status %d, stderr %r" % (status, err))
+            for line in out.split(b"\r\n")[:-1]:
+                if b"\r\n    " + line + b"\r\n" not in readme:
+                    problems.append("README.txt does not show the line %r" % line)
+            if len(out.split(b"\r\n")) != 3:
+                problems.append("output %r" % out)
+            return problems
 
-        out, err, status = run(["--version"])
-        check("unpacked mean.exe --version",
-              [] if (out, err, status) == (b"mean %s\r\n" % version.encode(), b"", 0)
-              else ["%r %r %d" % (out, err, status)])
-        help_out = run(["--help"])
-        slash = run(["/?"])
-        check("unpacked mean.exe /? writes the help as --help does",
-              [] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n") and slash[2] == 0
-              else ["/?: %r, --help: %r" % (slash, help_out)])
+        def version_line():
+            got = run(["--version"])
+            return [] if got == (b"mean %s\r\n" % version.encode(), b"", 0) else ["%r %r %d" % got]
 
-    passed = sum(checks)
-    print("%d passed, %d failed" % (passed, len(checks) - passed))
-    return 0 if passed == len(checks) else 1
+        def slash_help():
+            help_out = run(["--help"])
+            slash = run(["/?"])
+            return ([] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n")
+                    and slash[2] == 0 else ["/?: %r, --help: %r" % (slash, help_out)])
+
+        check("unpacked mean.exe runs the README's dialogue", problems_of(dialogue))
+        check("unpacked mean.exe --version", problems_of(version_line))
+        check("unpacked mean.exe /? writes the help as --help does", problems_of(slash_help))
+
+    return tally.close()
 
 
 if __name__ == "__main__":
