@@ -48,7 +48,11 @@ void EnterValues(double& mean, std::int32_t& count) {
     if (!line.Ended) FinishLine();
     if (value < 0) break;
     sum = StoreSum(sum, value, MEAN_RAISE_SITE());
-    if (values == std::numeric_limits<std::int32_t>::max()) RaiseIntOverflow(MEAN_RAISE_SITE());
+    if (values == std::numeric_limits<std::int32_t>::max()) {
+      // Every value before this one is counted; the count would wrap.
+      count = values;
+      RaiseIntOverflow(MEAN_RAISE_SITE());
+    }
     ++values;
   }
   count = values;
