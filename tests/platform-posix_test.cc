@@ -79,8 +79,8 @@ class CountedReads final : public platform::Platform {
   int read_file_calls = 0;
 };
 
-// The two ways a descriptor is read: the system's ReadFile, and Read in
-// line.  Both must behave alike.
+// The two ways a descriptor is read: the backend's ReadFile, and Read of a
+// descriptor that the reader reads itself.  Both must behave alike.
 using ReadEntry = std::int32_t (*)(int fd, char* buffer, std::int32_t count,
                                    std::int32_t* delivered);
 struct ReadWay {
@@ -92,7 +92,7 @@ const ReadWay kReadWays[] = {
      [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
        return platform::HostPlatform().ReadFile(fd, buffer, count, delivered);
      }},
-    {"Read in line",
+    {"ReadDescriptor",
      [](int fd, char* buffer, std::int32_t count, std::int32_t* delivered) {
        CountedReads counted;
        const std::int32_t error = counted.Read(fd, true, buffer, count, delivered);
@@ -101,9 +101,10 @@ const ReadWay kReadWays[] = {
      }},
 };
 
-// Read in line takes the descriptor's bytes, its end and its failures from
-// the system itself; a handle not read in line goes to ReadFile.
-TEST(PosixTransferTest, ReadInLineTakesTheSystemsBytesEndAndFailures) {
+// Read of a descriptor that the reader reads itself takes its bytes, its end
+// and its failures from the system itself; any other handle goes to
+// ReadFile.
+TEST(PosixTransferTest, ReadOfADescriptorTakesTheSystemsBytesEndAndFailures) {
   Pipe p;
   ASSERT_GE(p.read_end, 0);
   ASSERT_EQ(write(p.write_end, "7\n", 2), 2);
