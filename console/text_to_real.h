@@ -81,20 +81,20 @@ inline constexpr auto kPowersOfTen = [] {
 // 9, every other byte to a number above 9.
 constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
-// Takes the run of digits at p into value (exact up to 19 digits, wrapping
-// beyond); returns the byte after the run, and sets stop to that byte's
-// DigitOf.
-inline const unsigned char* TakeDigitRun(const unsigned char* p, std::uint64_t& value,
-                                         std::uint64_t& stop) {
+// Takes the run of digits at text[at] on into value (exact up to 19 digits,
+// wrapping beyond); returns the index of the byte after the run, and sets
+// stop to that byte's DigitOf.
+inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
+                                   std::uint64_t& value, std::uint64_t& stop) {
   std::uint64_t v = 0;
   std::uint64_t digit;
-  while ((digit = DigitOf(*p)) <= 9) {
+  while ((digit = DigitOf(text[at])) <= 9) {
     v = v * 10 + digit;
-    ++p;
+    ++at;
   }
   value = v;
   stop = digit;
-  return p;
+  return at;
 }
 
 // M of the whole digits and then the fraction digits, step by step from
@@ -117,15 +117,15 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   }
   number.Whole = p;
   std::uint64_t stop;
-  p = TakeDigitRun(p, number.WholeValue, stop);
-  number.WholeDigits = static_cast<std::int32_t>(p - number.Whole);
+  std::ptrdiff_t at = TakeDigitRun(p, 0, number.WholeValue, stop);
+  number.WholeDigits = static_cast<std::int32_t>(at);
   number.FractionValue = 0;
   number.FractionDigits = 0;
   if (stop == DigitOf('.')) {
-    const unsigned char* const fraction = p + 1;
-    p = TakeDigitRun(fraction, number.FractionValue, stop);
-    number.FractionDigits = static_cast<std::int32_t>(p - fraction);
+    at = TakeDigitRun(p, at + 1, number.FractionValue, stop);
+    number.FractionDigits = static_cast<std::int32_t>(at - number.WholeDigits - 1);
   }
+  p += at;
   // Something must follow the sign.
   complete = p != number.Whole;
   // A token holds fewer than 2^31 digits: without an exponent the scale
