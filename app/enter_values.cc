@@ -28,7 +28,8 @@ void EnterValues(double& mean, std::int32_t& count) {
   CheckIo(MEAN_RAISE_SITE());
 
   count = 0;
-  // The sum and the count stay in registers through the loop.
+  // The loop's own sum and count; the count reaches `count` when the entry
+  // ends.
   double sum = +0.0;
   std::int32_t values = 0;
   for (;;) {
