@@ -25,13 +25,13 @@ TRead ReadOn(TConsoleStream& stream, const unsigned char* stop) {
     __builtin_memcpy(buffer - kTokenCapacity, last, sizeof last);
   }
   stream.EmptyBuffer();
-  stream.Position = -kept;
   std::int32_t error = stream.State == TStreamState::kInput ? 0 : OpenForInput(stream);
   if (error != 0) return {TOnward::kFailed, error};
   std::int32_t delivered = 0;
   error = stream.Platform->Read(stream.Handle, stream.ReadsDescriptor, buffer, kStreamBufferSize,
                                 &delivered);
   if (error != 0 && error != platform::kErrorBrokenPipe) return {TOnward::kFailed, error};
+  stream.Position = -kept;
   // Nothing delivered, or a broken pipe: the 0x1A byte already in place is
   // the block.
   if (error != 0 || delivered == 0) delivered = 1;
@@ -60,8 +60,6 @@ TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
     read = ReadOn(stream, cut);
     // The input ends right after the token: the token is whole.
     if (read.Onward == TOnward::kEnd) read = {};
-    // A failed read leaves the token cut where the valid bytes ended.
-    if (read.Onward == TOnward::kFailed) stream.Position = 0;
   }
   TToken token;
   if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);

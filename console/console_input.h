@@ -88,8 +88,9 @@ void CloseInput(TConsoleStream& stream);
 // Position on, which move right before it, Position with them (kMore: the
 // scan goes on from Position).  At the end of the input (nothing delivered,
 // or a broken pipe) the block is one 0x1A byte, which is never taken, so the
-// end stays.  A read or an opening that fails leaves an empty block behind
-// the bytes kept (kFailed, with its code), and the next step reads again.
+// end stays.  A read or an opening that fails leaves the buffer empty, the
+// bytes kept dropped with it (kFailed, with its code: a token cut there
+// ends where the valid bytes ended), and the next step reads again.
 TRead ReadOn(TConsoleStream& stream, const unsigned char* stop);
 
 // The first byte from p on that is no blank, or the first 0x1A byte: 0x1A
@@ -116,17 +117,13 @@ inline bool MayGoOn(const TToken& token) {
 }
 
 // Takes the token at Position, a token byte, reading the next block under
-// it while it may go on.  kFailed when that read failed: the token then
-// ends where the valid bytes ended.
+// it while it may go on.  kFailed when that read failed.
 inline TRead TakeToken(TConsoleStream& stream, TToken& token) {
   for (;;) {
     ScanToken(stream.Buffer() + stream.Position, token);
     if (!MayGoOn(token)) break;
     const TRead read = ReadOn(stream, token.End);
-    if (read.Onward == TOnward::kFailed) {
-      stream.Position = 0;
-      return read;
-    }
+    if (read.Onward == TOnward::kFailed) return read;
     if (read.Onward == TOnward::kEnd) break;
   }
   return {};
