@@ -56,8 +56,9 @@ struct TConsoleStream {
   // Input: the number of valid bytes.  Output: the bytes not yet handed over.
   std::int32_t End = 0;
   // Room before the buffer for the start of a cut token, and after it for
-  // the 0x1A byte that follows the valid bytes.
-  unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1] = {};
+  // the 0x1A byte that follows the valid bytes and the slack of a word
+  // loaded at a token (text_to_real.h).
+  unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1 + number_scan::kWordSlack] = {};
 };
 
 extern TConsoleStream ConsoleInput;

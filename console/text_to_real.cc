@@ -27,7 +27,7 @@ Extended RoundedDigits(const unsigned char* whole, std::int32_t whole_digits,
 }
 
 TToken CutToken(const unsigned char* start) {
-  unsigned char cut[kTokenCapacity + 1];
+  unsigned char cut[kTokenCapacity + 1 + kWordSlack];
   __builtin_memcpy(cut, start, kTokenCapacity);
   cut[kTokenCapacity] = ' ';
   TToken token;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,18 +76,16 @@ inline constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
-// Eight bytes at a time: a word holds bytes p[0] to p[7], p[0] lowest, and
-// each mask below has one bit or byte per byte of the word.
 // A byte less '0', as an unsigned 64-bit number: the digits come to 0 to
 // 9, every other byte to a number above 9.
 constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
-// Takes the run of digits at text[at] on into value (exact up to 19 digits,
-// wrapping beyond); returns the index of the byte after the run, and sets
-// stop to that byte's DigitOf.
-inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
+// Takes the run of digits at text[at] on into value, after the digits of
+// v taken before them (exact up to 19 digits in all, wrapping beyond);
+// returns the index of the byte after the run, and sets stop to that
+// byte's DigitOf.
+inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at, std::uint64_t v,
                                    std::uint64_t& value, std::uint64_t& stop) {
-  std::uint64_t v = 0;
   std::uint64_t digit;
   while ((digit = DigitOf(text[at])) <= 9) {
     v = v * 10 + digit;
@@ -95,6 +94,59 @@ inline std::ptrdiff_t TakeDigitRun(const unsigned char* text, std::ptrdiff_t at,
   value = v;
   stop = digit;
   return at;
+}
+
+// A word: the eight bytes from p on, p[0] in its lowest byte.  Every buffer
+// that a number is scanned in holds kWordSlack readable bytes after the
+// byte that ends its token, so a word loaded at a byte of the token stays
+// inside the buffer.
+static_assert(std::endian::native == std::endian::little, "a word holds its first byte lowest");
+inline constexpr std::int32_t kWordSlack = 7;
+inline constexpr std::uint64_t kEachByte = 0x0101'0101'0101'0101;
+
+inline std::uint64_t LoadWord(const unsigned char* p) {
+  std::uint64_t word;
+  __builtin_memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The value of eight digits, each byte 0 to 9, the first digit in the
+// lowest byte: the digits are taken pairwise, then the pairs by fours, each
+// step one multiplication.
+inline std::uint64_t EightDigits(std::uint64_t digits) {
+  const std::uint64_t pairs = digits * 10 + (digits >> 8);
+  return (((pairs & 0x0000'00FF'0000'00FF) * (100 + (1'000'000ULL << 32))) +
+          (((pairs >> 16) & 0x0000'00FF'0000'00FF) * (1 + (10'000ULL << 32)))) >>
+         32;
+}
+
+// TakeDigitRun for a run that mostly has fewer than 8 digits: such a run is
+// taken from one word, with no branch on its length; a longer one takes its
+// first 8 digits from the word and the rest a byte at a time.  Used for the
+// digits after the point, whose count varies from number to number, so that
+// the end of a byte-at-a-time run is a branch missed line after line: on
+// the 10^7-line files, taking turns, 0.232 s against 0.290 s on the short
+// lines and 0.253 s against 0.258 s on the mixed numbers, at 9.6 more
+// instructions a line on the short lines and 1.3 fewer on the mixed ones
+// (callgrind).  Taken so, the digits before the point made the mixed
+// numbers slower (0.271 s).
+inline std::ptrdiff_t TakeShortDigitRun(const unsigned char* text, std::ptrdiff_t at,
+                                        std::uint64_t& value, std::uint64_t& stop) {
+  const std::uint64_t word = LoadWord(text + at);
+  // Each byte less '0': the borrow of a byte below '0' reaches only the
+  // bytes after it.
+  const std::uint64_t digits = word - '0' * kEachByte;
+  // Bit 7 is set in a byte that is no digit, the first one at least, which
+  // the digits before it reach with no borrow or carry: a byte below '0',
+  // less '0', wraps to 0xD0 or above; one above '9' comes to bit 7 plus
+  // 0x46 (up to 0xB9) or less '0' (from 0xB0 on).
+  const std::uint64_t others = ((word + 0x46 * kEachByte) | digits) & (0x80 * kEachByte);
+  if (others == 0) return TakeDigitRun(text, at + 8, EightDigits(digits), value, stop);
+  const std::int32_t n = std::countr_zero(others) >> 3;
+  // The n digits shifted up to the word's last bytes, zeros before them.
+  value = EightDigits((digits << (63 - 8 * n)) << 1);
+  stop = DigitOf(text[at + n]);
+  return at + n;
 }
 
 // M of the whole digits and then the fraction digits, step by step from
@@ -117,12 +169,12 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   }
   number.Whole = p;
   std::uint64_t stop;
-  std::ptrdiff_t at = TakeDigitRun(p, 0, number.WholeValue, stop);
+  std::ptrdiff_t at = TakeDigitRun(p, 0, 0, number.WholeValue, stop);
   number.WholeDigits = static_cast<std::int32_t>(at);
   number.FractionValue = 0;
   number.FractionDigits = 0;
   if (stop == DigitOf('.')) {
-    at = TakeDigitRun(p, at + 1, number.FractionValue, stop);
+    at = TakeShortDigitRun(p, at + 1, number.FractionValue, stop);
     number.FractionDigits = static_cast<std::int32_t>(at - number.WholeDigits - 1);
   }
   p += at;

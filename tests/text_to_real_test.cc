@@ -29,6 +29,9 @@ struct Conversion {
 Conversion Convert(const std::string& text) {
   std::vector<unsigned char> bytes(text.begin(), text.end());
   bytes.push_back(' ');
+  // A scan may load whole words up to the slack after the byte that ends
+  // the token.
+  bytes.resize(bytes.size() + number_scan::kWordSlack);
   TNumber number;
   bool complete = false;
   const unsigned char* const stop = number_scan::ScanNumber(bytes.data(), number, complete);
@@ -171,6 +174,43 @@ TEST(TextToRealTest, DigitRunsOfEveryLengthAndPlaceAccumulateStepByStep) {
       const Conversion r = Convert(text.size() <= 64 ? text : digits);
       EXPECT_EQ(r.error, 0);
       EXPECT_TRUE(SameBits(StepByStepDigits(digits), r.value));
+    }
+  }
+}
+
+TEST(TextToRealTest, ADigitRunEndsAtItsFirstByteThatIsNoDigitWhateverFollows) {
+  // The digits after the point are told from the other bytes several at a
+  // time: every byte value, after every count of digits, followed by bytes
+  // that borrow or carry (0x00, '/', ':', 0xFF) or by more digits, must end
+  // the run exactly where the bytes '0' to '9' end.
+  using namespace std::string_literals;
+  for (int length = 0; length <= 17; ++length) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+      for (const std::string& after :
+           {""s, "\x00\x00"s, "//////"s, "::::::"s, "\xFF\xFF\xFF"s, "123456789"s}) {
+        std::string text = "7.";
+        for (int i = 0; i < length; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
+        text += static_cast<char>(byte);
+        text += after;
+        // By the rule: the run is every byte from '0' to '9' after the point.
+        std::size_t end = 2;
+        std::uint64_t value = 0;
+        for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) {
+          value = value * 10 + static_cast<std::uint64_t>(text[end] - '0');
+        }
+        std::vector<unsigned char> bytes(text.begin(), text.end());
+        bytes.push_back(' ');
+        bytes.resize(bytes.size() + number_scan::kWordSlack);
+        SCOPED_TRACE(testing::Message()
+                     << length << " digits, then byte " << byte << " and " << Shown(after.c_str()));
+        TNumber number;
+        bool complete = false;
+        number_scan::ScanNumber(bytes.data(), number, complete);
+        ASSERT_EQ(number.FractionDigits, static_cast<std::int32_t>(end - 2));
+        if (end - 2 <= static_cast<std::size_t>(number_scan::kExactDigits)) {
+          ASSERT_EQ(number.FractionValue, value);
+        }
+      }
     }
   }
 }
