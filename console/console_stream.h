@@ -60,6 +60,13 @@ struct TConsoleStream {
   // loaded at a token (text_to_real.h).
   unsigned char Bytes[kTokenCapacity + kStreamBufferSize + 1 + number_scan::kWordSlack] = {};
 };
+// A word loaded at the 0x1A byte after a full buffer must stay inside
+// Bytes.  The sanitizer build cannot see a load that passes Bytes by up to
+// seven bytes: the stream's own tail padding holds them.  So it is checked
+// here.
+static_assert(sizeof TConsoleStream::Bytes - (kTokenCapacity + kStreamBufferSize + 1) >=
+                  number_scan::kWordSlack,
+              "the stream's bytes hold the slack of a word loaded at a token");
 
 extern TConsoleStream ConsoleInput;
 extern TConsoleStream ConsoleOutput;
