@@ -11,7 +11,7 @@ Extended RoundedDigits(const unsigned char* whole, std::int32_t whole_digits,
   Extended rounded = 0;
   std::int32_t taken = 0;
   const auto take = [&](unsigned char byte) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(byte - '0');
+    const std::uint64_t digit = DigitOf(byte);
     if (taken < kExactDigits) {
       exact = exact * 10 + digit;
     } else {

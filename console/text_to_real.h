@@ -80,6 +80,14 @@ inline constexpr auto kPowersOfTen = [] {
 // 9, every other byte to a number above 9.
 constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
+// A sign, '+' or '-', where one stands at p: steps over it, and tells
+// whether it is '-'.
+inline bool TakeSign(const unsigned char*& p) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  return negative;
+}
+
 // Takes the run of digits at text[at] on into value, after the digits of
 // v taken before them (exact up to 19 digits in all, wrapping beyond);
 // returns the index of the byte after the run, and sets stop to that
@@ -163,10 +171,7 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   // Most numbers start with a digit: asking that first takes 7 instructions
   // a line off the benchmark's files (callgrind).
   number.Negative = false;
-  if (DigitOf(*p) > 9) {
-    number.Negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-  }
+  if (DigitOf(*p) > 9) number.Negative = TakeSign(p);
   number.Whole = p;
   std::uint64_t stop;
   std::ptrdiff_t at = TakeDigitRun(p, 0, 0, number.WholeValue, stop);
@@ -185,13 +190,12 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   number.Scale = -number.FractionDigits;
   if ((stop | 0x20) == DigitOf('e')) {
     ++p;
-    const bool exponent_negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    complete = static_cast<unsigned>(*p - '0') <= 9;
+    const bool exponent_negative = TakeSign(p);
+    complete = DigitOf(*p) <= 9;
     if (!complete) return p;
     std::int64_t exponent = 0;
-    for (unsigned digit; (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + digit;
+    for (std::uint64_t digit; (digit = DigitOf(*p)) <= 9; ++p) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + static_cast<std::int64_t>(digit);
     }
     if (exponent_negative) exponent = -exponent;
     // Beyond the cap every scale gives infinity or zero alike, so clamping
