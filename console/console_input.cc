@@ -84,13 +84,8 @@ Extended ReadNumber(TConsoleStream& stream) {
 
 void SkipLine(TConsoleStream& stream) {
   for (;;) {
-    const unsigned char* const buffer = stream.Buffer();
-    const unsigned char* const end = FindLineEnd(buffer + stream.Position);
-    stream.Position = static_cast<std::int32_t>(end - buffer);
-    if (*end == '\n') {
-      ++stream.Position;
-      return;
-    }
+    const unsigned char* const end = FindLineEnd(stream.Buffer() + stream.Position);
+    if (TakeLineEnd(stream, end)) return;
     const TRead read = ReadOn(stream, end);
     if (read.Onward == TOnward::kFailed) IoStatus = read.Code;
     if (read.Onward != TOnward::kMore) return;

@@ -106,6 +106,14 @@ inline const unsigned char* FindLineEnd(const unsigned char* p) {
   return p;
 }
 
+// Moves Position to `end`, a byte that FindLineEnd stopped at, and past it
+// when it is the LF: true then, the line has ended.
+inline bool TakeLineEnd(TConsoleStream& stream, const unsigned char* end) {
+  const bool ended = *end == '\n';
+  stream.Position = static_cast<std::int32_t>(end - stream.Buffer()) + (ended ? 1 : 0);
+  return ended;
+}
+
 // Takes the blanks before the next token, across blocks: kMore when a token
 // byte stands at Position.
 TRead TakeBlanks(TConsoleStream& stream);
@@ -133,9 +141,7 @@ inline TRead TakeToken(TConsoleStream& stream, TToken& token) {
 // buffer holds it, and the token's value.
 inline TLine EndLine(TConsoleStream& stream, const TToken& token) {
   TLine line;
-  const unsigned char* const end = FindLineEnd(token.End);
-  line.Ended = *end == '\n';
-  stream.Position = static_cast<std::int32_t>(end - stream.Buffer()) + (line.Ended ? 1 : 0);
+  line.Ended = TakeLineEnd(stream, FindLineEnd(token.End));
   line.Kind = token.IsNumber ? TLineKind::kNumber : TLineKind::kNotNumber;
   if (token.IsNumber) line.Value = TextToReal(token.Number);
   return line;
