@@ -347,10 +347,11 @@ TEST(ReadAheadTest, FailedPutBackIsReportedAfterTheResultLine) {
   const int output = open(out.path, O_WRONLY);
   const int error = open(err.path, O_WRONLY);
   ASSERT_GE(input, 0);
-  // The first lseek asks where the file stands; the second puts it back.
-  const int status =
-      RunOn({strace, "-qq", "-o", "/dev/null", "-e", "inject=lseek:error=EIO:when=2", MEAN_BINARY},
-            input, output, error);
+  // The first lseek asks where the file stands; the second puts it back.  A
+  // 32-bit x86 program makes the call as _llseek.
+  const int status = RunOn({strace, "-qq", "-o", "/dev/null", "-e",
+                            "inject=lseek,_llseek:error=EIO:when=2", MEAN_BINARY},
+                           input, output, error);
   close(input);
   close(output);
   close(error);
