@@ -50,10 +50,9 @@ TRead TakeBlanks(TConsoleStream& stream) {
   }
 }
 
-TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
-  // The blanks before the token, or the next block under a token that the
-  // buffer's end cut short.
-  TRead read;
+TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
+  TTokenRead taken;
+  TRead& read = taken.Read;
   if (cut == nullptr) {
     read = TakeBlanks(stream);
   } else {
@@ -61,21 +60,15 @@ TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut) {
     // The input ends right after the token: the token is whole.
     if (read.Onward == TOnward::kEnd) read = {};
   }
-  TToken token;
-  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
-  if (read.Onward == TOnward::kMore) return EndLine(stream, token);
-  TLine line;
-  line.Kind = read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;
-  line.Code = read.Code;
-  return line;
+  if (read.Onward == TOnward::kMore) read = TakeToken(stream, taken.Token);
+  return taken;
 }
 
 Extended ReadNumber(TConsoleStream& stream) {
-  TRead read = TakeBlanks(stream);
-  TToken token;
-  if (read.Onward == TOnward::kMore) read = TakeToken(stream, token);
-  if (read.Onward == TOnward::kFailed) IoStatus = read.Code;
-  if (read.Onward != TOnward::kMore) return 0;
+  const TTokenRead taken = TakeTokenAcrossBlocks(stream, nullptr);
+  if (taken.Read.Onward == TOnward::kFailed) IoStatus = taken.Read.Code;
+  if (taken.Read.Onward != TOnward::kMore) return 0;
+  const TToken& token = taken.Token;
   stream.Position = static_cast<std::int32_t>(token.End - stream.Buffer());
   if (token.IsNumber) return TextToReal(token.Number);
   IoStatus = kIoInvalidNumber;

@@ -147,20 +147,45 @@ inline TLine EndLine(TConsoleStream& stream, const TToken& token) {
   return line;
 }
 
-// ReadLine for every line whose token does not lie whole in the buffer at
-// Position: blanks before it, or a token that the buffer's end may have cut
-// short, whose first scan stopped at `cut`, a 0x1A byte.
-TLine ReadLineAcrossBlocks(TConsoleStream& stream, const unsigned char* cut);
+// What TakeTokenAcrossBlocks found: kMore with the token whole in the
+// buffer, or the end of the input, or a failed read.
+struct TTokenRead {
+  TRead Read;
+  TToken Token;
+};
+
+// The token of every line whose token does not lie whole in the buffer at
+// Position: the blanks before it are taken (`cut` null), or the next block
+// is read under a token that the buffer's end may have cut short, whose
+// first scan stopped at `cut`, a 0x1A byte; then the token is scanned.
+TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cut);
 
 // Most lines start with their token, and the token lies whole in the
 // buffer: such a line is read here, with no call.  Always in line in the
 // entry loop: 1.9 instructions a line fewer on the benchmark's files
-// (callgrind) than where the compiler chooses.
+// (callgrind) than where the compiler chooses.  The other lines come back
+// from TakeTokenAcrossBlocks with their token, not their value, so that
+// every value is made after the two ways meet: a value handed back from
+// there made the compiler pass every line's 80-bit value through memory,
+// 0.392 s against 0.351 s on the 10^7 mixed numbers and 0.054 s against
+// 0.045 s on 3*10^6 lines of 1-3 digits (taking turns, best of 5 and 7).
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
   const unsigned char* const start = stream.Buffer() + stream.Position;
-  if (IsBlank(*start)) return ReadLineAcrossBlocks(stream, nullptr);
   TToken token;
-  ScanToken(start, token);
-  if (MayGoOn(token)) return ReadLineAcrossBlocks(stream, token.End);
+  bool whole = false;
+  if (!IsBlank(*start)) {
+    ScanToken(start, token);
+    whole = !MayGoOn(token);
+  }
+  if (!whole) {
+    const TTokenRead taken = TakeTokenAcrossBlocks(stream, IsBlank(*start) ? nullptr : token.End);
+    if (taken.Read.Onward != TOnward::kMore) {
+      TLine line;
+      line.Kind = taken.Read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;
+      line.Code = taken.Read.Code;
+      return line;
+    }
+    token = taken.Token;
+  }
   return EndLine(stream, token);
 }
