@@ -24,9 +24,9 @@ constexpr bool IsBlank(unsigned char byte) { return byte <= 0x20; }
 // A number as its text gives it: the digits, their scale and the sign.
 struct TNumber {
   const unsigned char* Whole = nullptr;  // the first byte after the sign
-  // The digits before and after the point, each run exact up to 19 digits.
-  std::uint64_t WholeValue = 0;
-  std::uint64_t FractionValue = 0;
+  // The digits before and after the point as one integer, modulo 2^64:
+  // exact up to 19 digits.
+  std::uint64_t Digits = 0;
   std::int32_t WholeDigits = 0;
   std::int32_t FractionDigits = 0;
   std::int32_t Scale = 0;  // the power of ten that scales the digits
@@ -139,7 +139,8 @@ inline std::uint64_t EightDigits(std::uint64_t digits) {
 // (callgrind).  Taken so, the digits before the point made the mixed
 // numbers slower (0.271 s).
 inline std::ptrdiff_t TakeShortDigitRun(const unsigned char* text, std::ptrdiff_t at,
-                                        std::uint64_t& value, std::uint64_t& stop) {
+                                        std::uint64_t v, std::uint64_t& value,
+                                        std::uint64_t& stop) {
   const std::uint64_t word = LoadWord(text + at);
   // Each byte less '0': the borrow of a byte below '0' reaches only the
   // bytes after it.
@@ -149,10 +150,12 @@ inline std::ptrdiff_t TakeShortDigitRun(const unsigned char* text, std::ptrdiff_
   // less '0', wraps to 0xD0 or above; one above '9' comes to bit 7 plus
   // 0x46 (up to 0xB9) or less '0' (from 0xB0 on).
   const std::uint64_t others = ((word + 0x46 * kEachByte) | digits) & (0x80 * kEachByte);
-  if (others == 0) return TakeDigitRun(text, at + 8, EightDigits(digits), value, stop);
+  if (others == 0) {
+    return TakeDigitRun(text, at + 8, v * kPowersOfTen[8] + EightDigits(digits), value, stop);
+  }
   const std::int32_t n = std::countr_zero(others) >> 3;
   // The n digits shifted up to the word's last bytes, zeros before them.
-  value = EightDigits((digits << (63 - 8 * n)) << 1);
+  value = v * kPowersOfTen[n] + EightDigits((digits << (63 - 8 * n)) << 1);
   stop = DigitOf(text[at + n]);
   return at + n;
 }
@@ -174,12 +177,11 @@ inline const unsigned char* ScanNumber(const unsigned char* text, TNumber& numbe
   if (DigitOf(*p) > 9) number.Negative = TakeSign(p);
   number.Whole = p;
   std::uint64_t stop;
-  std::ptrdiff_t at = TakeDigitRun(p, 0, 0, number.WholeValue, stop);
+  std::ptrdiff_t at = TakeDigitRun(p, 0, 0, number.Digits, stop);
   number.WholeDigits = static_cast<std::int32_t>(at);
-  number.FractionValue = 0;
   number.FractionDigits = 0;
   if (stop == DigitOf('.')) {
-    at = TakeShortDigitRun(p, at + 1, number.FractionValue, stop);
+    at = TakeShortDigitRun(p, at + 1, number.Digits, number.Digits, stop);
     number.FractionDigits = static_cast<std::int32_t>(at - number.WholeDigits - 1);
   }
   p += at;
@@ -233,21 +235,21 @@ inline void ScanToken(const unsigned char* start, TToken& token) {
 inline Extended DigitsValue(const TNumber& number) {
   using namespace number_scan;
   const std::int32_t digits = number.WholeDigits + number.FractionDigits;
-  if (digits <= kExactDigits) {
-    return static_cast<Extended>(number.WholeValue * kPowersOfTen[number.FractionDigits] +
-                                 number.FractionValue);
-  }
+  if (digits <= kExactDigits) return static_cast<Extended>(number.Digits);
   // 20 digits, the commonest longer case: the first 19 are exact, and the
-  // last is the one step rounded.  Each run is exact when both have digits.
-  // On the benchmark's file of mixed numbers, where a quarter have 20
-  // digits, this takes 52 instructions a line off (callgrind).
-  if (digits == kExactDigits + 1 && number.WholeDigits != 0 && number.FractionDigits != 0) {
-    const std::uint64_t fraction_first = number.FractionValue / 10;
-    const auto last = static_cast<int>(number.FractionValue - fraction_first * 10);
-    const std::uint64_t first =
-        number.WholeValue * kPowersOfTen[number.FractionDigits - 1] + fraction_first;
-    const Extended shifted = static_cast<Extended>(first) * 10;
-    return shifted + last;
+  // last is the one step rounded.  Digits misses the 20-digit integer by a
+  // multiple of 2^64, and the first digit, `lead`, places it between
+  // lead * 10^19 and (lead + 1) * 10^19, less than 2^64 apart: so the last
+  // 19 digits are Digits - lead * 10^19, modulo 2^64.  On the benchmark's
+  // file of mixed numbers, where a quarter have 20 digits, this takes 52
+  // instructions a line off (callgrind).
+  if (digits == kExactDigits + 1) {
+    const unsigned char* const first = number.WholeDigits != 0 ? number.Whole : number.Whole + 1;
+    const std::uint64_t lead = DigitOf(*first);
+    const std::uint64_t rest = number.Digits - lead * kPowersOfTen[kExactDigits];
+    const std::uint64_t head = lead * kPowersOfTen[kExactDigits - 1] + rest / 10;
+    const Extended shifted = static_cast<Extended>(head) * 10;
+    return shifted + static_cast<int>(rest % 10);
   }
   return RoundedDigits(number.Whole, number.WholeDigits, number.FractionDigits);
 }

@@ -207,8 +207,8 @@ TEST(TextToRealTest, ADigitRunEndsAtItsFirstByteThatIsNoDigitWhateverFollows) {
         bool complete = false;
         number_scan::ScanNumber(bytes.data(), number, complete);
         ASSERT_EQ(number.FractionDigits, static_cast<std::int32_t>(end - 2));
-        if (end - 2 <= static_cast<std::size_t>(number_scan::kExactDigits)) {
-          ASSERT_EQ(number.FractionValue, value);
+        if (end - 2 <= static_cast<std::size_t>(number_scan::kExactDigits) - 1) {
+          ASSERT_EQ(number.Digits, 7 * number_scan::kPowersOfTen[end - 2] + value);
         }
       }
     }
@@ -223,6 +223,25 @@ TEST(TextToRealTest, DigitsPastTheExactRangeRoundEachStep) {
     const Conversion r = Convert(digits);
     EXPECT_EQ(r.error, 0);
     EXPECT_TRUE(SameBits(StepByStepDigits(digits), r.value));
+  }
+}
+
+TEST(TextToRealTest, TwentyDigitsTakeTheirLastStepRoundedWhateverTheirFirstDigitAndPoint) {
+  // Twenty digits pass 2^64 from the first digit 2 on: every first digit,
+  // with the point before, among and after them, must give the
+  // step-by-step value.
+  for (char first = '0'; first <= '9'; ++first) {
+    for (const std::size_t point : {0u, 1u, 10u, 19u, 20u}) {
+      const std::string digits = first + std::string("9876543210987654325");
+      const std::string text = digits.substr(0, point) + "." + digits.substr(point);
+      SCOPED_TRACE(text);
+      const Conversion r = Convert(text);
+      EXPECT_EQ(r.error, 0);
+      Extended expected = StepByStepDigits(digits);
+      const std::size_t fraction_digits = digits.size() - point;
+      expected = expected / power_of_ten::kSmallPowers[fraction_digits];
+      EXPECT_TRUE(SameBits(expected, r.value));
+    }
   }
 }
 
