@@ -44,11 +44,17 @@ void EnterValues(double& mean, std::int32_t& count) {
       if (!line.Ended) FinishLine();
       continue;
     }
-    // The value is stored before the rest of the line is read.
-    const double value = StoreDouble(line.Value, MEAN_RAISE_SITE());
+    // The value is stored before the rest of the line is read.  A value
+    // below 10^64 passes the largest Double neither alone nor added to a
+    // finite sum: near that Double it is far less than half the sum's last
+    // place.  So its store and its sum go unchecked, 10 instructions a line
+    // fewer on the benchmark's files (callgrind).
+    const bool unchecked = line.BelowTenTo64;
+    const double value =
+        unchecked ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
     if (!line.Ended) FinishLine();
     if (value < 0) break;
-    sum = StoreSum(sum, value, MEAN_RAISE_SITE());
+    sum = unchecked ? RoundedSum(sum, value) : StoreSum(sum, value, MEAN_RAISE_SITE());
     if (values == std::numeric_limits<std::int32_t>::max()) {
       // Every value before this one is counted; the count would wrap.
       count = values;

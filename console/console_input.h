@@ -45,6 +45,9 @@ struct TLine {
   // The line's end has been taken; otherwise the rest of the line goes on
   // past the buffer, or the input ends on it, and SkipLine takes it.
   bool Ended = false;
+  // Of a number: no power of ten above 1 scaled its digits, at most 64 of
+  // them, so the value lies below 10^64.
+  bool BelowTenTo64 = false;
   std::int32_t Code = 0;  // of a failed read
   Extended Value = 0;     // of a number
 };
@@ -143,7 +146,10 @@ inline TLine EndLine(TConsoleStream& stream, const TToken& token) {
   TLine line;
   line.Ended = TakeLineEnd(stream, FindLineEnd(token.End));
   line.Kind = token.IsNumber ? TLineKind::kNumber : TLineKind::kNotNumber;
-  if (token.IsNumber) line.Value = TextToReal(token.Number);
+  if (token.IsNumber) {
+    line.Value = TextToReal(token.Number);
+    line.BelowTenTo64 = token.Number.Scale <= 0;
+  }
   return line;
 }
 
