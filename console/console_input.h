@@ -166,17 +166,23 @@ struct TTokenRead {
 // first scan stopped at `cut`, a 0x1A byte; then the token is scanned.
 TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cut);
 
-// Most lines start with their token, and the token lies whole in the
-// buffer: such a line is read here, with no call.  Always in line in the
-// entry loop: 1.9 instructions a line fewer on the benchmark's files
-// (callgrind) than where the compiler chooses.  The other lines come back
-// from TakeTokenAcrossBlocks with their token, not their value, so that
-// every value is made after the two ways meet: a value handed back from
-// there made the compiler pass every line's 80-bit value through memory,
-// 0.392 s against 0.351 s on the 10^7 mixed numbers and 0.054 s against
-// 0.045 s on 3*10^6 lines of 1-3 digits (taking turns, best of 5 and 7).
+// Most lines have their token whole in the buffer: such a line is read
+// here, with no call, the blanks before its token too (1.9% less time on
+// the 10^7 mixed numbers, taking turns, and 2.6 instructions a line fewer
+// there).  Always in line in the entry loop: 1.9 instructions a line fewer
+// on the benchmark's files (callgrind) than where the compiler chooses.
+// The other lines come back from TakeTokenAcrossBlocks with their token,
+// not their value, so that every value is made after the two ways meet: a
+// value handed back from there made the compiler pass every line's 80-bit
+// value through memory, 0.392 s against 0.351 s on the 10^7 mixed numbers
+// and 0.054 s against 0.045 s on 3*10^6 lines of 1-3 digits (taking turns,
+// best of 5 and 7).
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
-  const unsigned char* const start = stream.Buffer() + stream.Position;
+  const unsigned char* start = stream.Buffer() + stream.Position;
+  if (IsBlank(*start)) {
+    start = SkipBlanksFrom(start);
+    stream.Position = static_cast<std::int32_t>(start - stream.Buffer());
+  }
   TToken token;
   bool whole = false;
   if (!IsBlank(*start)) {
