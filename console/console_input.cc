@@ -9,11 +9,13 @@ std::int32_t OpenForInput(TConsoleStream& stream) {
   stream.State = TStreamState::kInput;
   stream.Handle = handle;
   stream.ReadsDescriptor = host.ReadsDescriptor(handle);
+  stream.Taken = host.TakenCount(handle);
   return 0;
 }
 
 TRead ReadOn(TConsoleStream& stream, const unsigned char* stop) {
   unsigned char* const buffer = stream.Buffer();
+  if (TakeHeldBlock(stream, stop)) return {TOnward::kMore, 0};
   if (stop != buffer + stream.End) return {TOnward::kEnd, 0};
   const std::int32_t kept = stream.End - stream.Position;
   if (kept > 0) {
@@ -28,15 +30,30 @@ TRead ReadOn(TConsoleStream& stream, const unsigned char* stop) {
   std::int32_t error = stream.State == TStreamState::kInput ? 0 : OpenForInput(stream);
   if (error != 0) return {TOnward::kFailed, error};
   std::int32_t delivered = 0;
-  error = stream.Platform->Read(stream.Handle, stream.ReadsDescriptor, buffer, kStreamBufferSize,
-                                &delivered);
+  if (stream.Taken != nullptr) {
+    error = stream.Platform->ReadAhead(stream.Handle, buffer, kStreamBufferSize, kAheadCapacity,
+                                       &delivered);
+  } else {
+    error = stream.Platform->Read(stream.Handle, stream.ReadsDescriptor, buffer, kStreamBufferSize,
+                                  &delivered);
+  }
   if (error != 0 && error != platform::kErrorBrokenPipe) return {TOnward::kFailed, error};
   stream.Position = -kept;
-  // Nothing delivered, or a broken pipe: the 0x1A byte already in place is
-  // the block.
-  if (error != 0 || delivered == 0) delivered = 1;
-  stream.End = delivered;
-  buffer[delivered] = kEndOfInputByte;
+  if (error != 0 || delivered == 0) {
+    // Nothing delivered, or a broken pipe: the 0x1A byte already in place
+    // is the block.
+    stream.End = 1;
+    stream.Filled = 1;
+    buffer[1] = kEndOfInputByte;
+    return {TOnward::kMore, 0};
+  }
+  // The first block is taken; the blocks read ahead with it wait behind
+  // the 0x1A byte.
+  stream.Filled = delivered;
+  stream.End = delivered > kStreamBufferSize ? kStreamBufferSize : delivered;
+  CountTaken(stream, stream.End);
+  stream.Hidden = buffer[stream.End];
+  buffer[stream.End] = kEndOfInputByte;
   return {TOnward::kMore, 0};
 }
 

@@ -86,10 +86,12 @@ void CloseInput(TConsoleStream& stream);
 // token that the buffer's end may have cut short, or the stop itself).
 // Before the end of the valid bytes the 0x1A byte is in the input: it has
 // ended there (kEnd), and the byte stays, never taken.  At the end of the
-// valid bytes the input may go on: the next block is read into the buffer,
+// valid bytes the input may go on: the next block is taken where the
+// buffer holds it already (TakeHeldBlock), or else read into the buffer,
 // opening the stream first when it is not open, behind the bytes from
 // Position on, which move right before it, Position with them (kMore: the
-// scan goes on from Position).  At the end of the input (nothing delivered,
+// scan goes on from Position).  A handle read ahead hands over up to 32
+// blocks in that read, and only the first is taken.  At the end of the input (nothing delivered,
 // or a broken pipe) the block is one 0x1A byte, which is never taken, so the
 // end stays.  A read or an opening that fails leaves the buffer empty, the
 // bytes kept dropped with it (kFailed, with its code: a token cut there
@@ -171,12 +173,15 @@ TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cu
 // the 10^7 mixed numbers, taking turns, and 2.6 instructions a line fewer
 // there).  Always in line in the entry loop: 1.9 instructions a line fewer
 // on the benchmark's files (callgrind) than where the compiler chooses.
-// The other lines come back from TakeTokenAcrossBlocks with their token,
-// not their value, so that every value is made after the two ways meet: a
-// value handed back from there made the compiler pass every line's 80-bit
-// value through memory, 0.392 s against 0.351 s on the 10^7 mixed numbers
-// and 0.054 s against 0.045 s on 3*10^6 lines of 1-3 digits (taking turns,
-// best of 5 and 7).
+// A token that the end of a block cut short, when the buffer holds the next
+// block already (a file read ahead), is scanned again here after taking it:
+// 1.8 and 3.0 instructions a line fewer on those files than in
+// TakeTokenAcrossBlocks.  The other lines come back from there with their
+// token, not their value, so that every value is made after the two ways
+// meet: a value handed back from there made the compiler pass every line's
+// 80-bit value through memory, 0.392 s against 0.351 s on the 10^7 mixed
+// numbers and 0.054 s against 0.045 s on 3*10^6 lines of 1-3 digits
+// (taking turns, best of 5 and 7).
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
   const unsigned char* start = stream.Buffer() + stream.Position;
   if (IsBlank(*start)) {
@@ -186,8 +191,10 @@ TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cu
   TToken token;
   bool whole = false;
   if (!IsBlank(*start)) {
-    ScanToken(start, token);
-    whole = !MayGoOn(token);
+    do {
+      ScanToken(start, token);
+      whole = !MayGoOn(token);
+    } while (!whole && TakeHeldBlock(stream, token.End));
   }
   if (!whole) {
     const TTokenRead taken = TakeTokenAcrossBlocks(stream, IsBlank(*start) ? nullptr : token.End);

@@ -16,8 +16,9 @@
 #include "tests/line_comparison.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The first 16 bytes choose the block sizes and the failed reads; the rest
-  // is the input.
+  // The first 16 bytes choose the block sizes, the failed reads and how many
+  // blocks a file read ahead hands over at once (0: none); the rest is the
+  // input.
   const std::size_t config_size = size < 16 ? size : 16;
   FuzzedDataProvider provider(data, config_size);
   std::vector<std::int32_t> sizes(provider.ConsumeIntegralInRange<std::size_t>(1, 8));
@@ -29,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = provider.ConsumeIntegralInRange<int>(0, 60);
     code = kCodes[provider.ConsumeIntegralInRange<int>(0, 2)];
   }
+  const int ahead_pieces = provider.ConsumeIntegralInRange<int>(0, 32);
   const std::string input(reinterpret_cast<const char*>(data) + config_size, size - config_size);
   if (input.size() > 8192) return 0;
   ResetArithmetic();
-  const std::string difference =
-      line_comparison::CompareLineByLine(FakePlatform::Script(input, sizes, failures));
+  const std::string difference = line_comparison::CompareLineByLine(
+      FakePlatform::Script(input, sizes, failures), 1000, ahead_pieces);
   if (!difference.empty()) {
     Finding("the line step and the rules differ", difference + "\ninput: " + Escaped(input));
   }

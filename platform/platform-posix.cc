@@ -73,12 +73,13 @@ namespace {
 void PutBackOnEndingSignals();
 
 // Standard input on a regular file is read in large blocks, and the stream
-// is handed its small pieces from there.  Seen from outside nothing changes:
-// when the process ends, the file offset is put back to where reads of the
-// stream's own size would have left it, that is the starting offset plus
-// every byte handed to the stream.  Pipes, terminals, sockets and other
-// devices are read directly, so that no byte is taken from them ahead, and
-// so is a file that standard output or error writes to.
+// is handed its small pieces from there, many at once.  Seen from outside
+// nothing changes: when the process ends, the file offset is put back to
+// where reads of the stream's own size would have left it, that is the
+// starting offset plus every byte the stream has taken (its TakenCount).
+// Pipes, terminals, sockets and other devices are read directly, so that
+// no byte is taken from them ahead, and so is a file that standard output
+// or error writes to.
 class ReadAhead {
  public:
   // Whether the reads of standard input go through here.  The kind of
@@ -88,24 +89,37 @@ class ReadAhead {
     return mode_ == Mode::kBlocks;
   }
 
+  std::atomic<std::int64_t>* Taken() { return &taken_; }
+
+  // One piece of up to `count` bytes, taken at once.
   std::int32_t Read(void* buffer, std::int32_t count, std::int32_t* delivered) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(count) < kBlockSize ? static_cast<std::size_t>(count) : kBlockSize;
+    const std::int32_t error = Hand(buffer, count, count, delivered);
+    taken_.store(taken_.load(std::memory_order_relaxed) + *delivered, std::memory_order_relaxed);
+    return error;
+  }
+
+  // The bytes that reads of `piece` bytes would deliver, up to `count`:
+  // every whole piece waiting in the block, or, when none waits, the
+  // block topped up first.
+  std::int32_t Hand(void* buffer, std::int32_t piece, std::int32_t count, std::int32_t* delivered) {
+    const std::size_t wanted = static_cast<std::size_t>(piece);
     if (fill_ - next_ < wanted) {
       const std::int32_t error = TopUp(wanted);
       if (error != 0) {
         // What the small read itself gives at the same place: its data, or
         // its failure.
-        const std::int32_t result = ReadDescriptor(STDIN_FILENO, buffer, count, delivered);
-        given_ += *delivered;
-        return result;
+        return ReadDescriptor(STDIN_FILENO, buffer, piece, delivered);
       }
     }
-    const std::size_t piece = fill_ - next_ < wanted ? fill_ - next_ : wanted;
-    std::memcpy(buffer, block_ + next_, piece);
-    next_ += piece;
-    given_ += static_cast<off_t>(piece);
-    *delivered = static_cast<std::int32_t>(piece);
+    const std::size_t waiting = fill_ - next_;
+    std::size_t handed = static_cast<std::size_t>(count);
+    if (waiting < handed) {
+      // Whole pieces only, unless the file has ended after them.
+      handed = waiting < wanted ? waiting : waiting - waiting % wanted;
+    }
+    std::memcpy(buffer, block_ + next_, handed);
+    next_ += handed;
+    *delivered = static_cast<std::int32_t>(handed);
     return 0;
   }
 
@@ -116,7 +130,7 @@ class ReadAhead {
   int PutBackOffset() {
     if (mode_ != Mode::kBlocks) return 0;
     mode_ = Mode::kDirect;
-    return lseek(STDIN_FILENO, given_, SEEK_SET) < 0 ? errno : 0;
+    return lseek(STDIN_FILENO, Given(), SEEK_SET) < 0 ? errno : 0;
   }
 
  private:
@@ -139,7 +153,7 @@ class ReadAhead {
     if (SameFile(STDOUT_FILENO, info) || SameFile(STDERR_FILENO, info)) return;
     const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (start < 0) return;
-    given_ = start;
+    start_ = start;
     mode_ = Mode::kBlocks;
     PutBackOnEndingSignals();
   }
@@ -164,14 +178,22 @@ class ReadAhead {
       const int host_error = errno;
       next_ = 0;
       fill_ = 0;
-      lseek(STDIN_FILENO, given_, SEEK_SET);
+      lseek(STDIN_FILENO, Given(), SEEK_SET);
       return SystemErrorCode(host_error, false);
     }
     return 0;
   }
 
+  // The starting offset plus every byte the stream has taken.
+  off_t Given() const {
+    return start_ + static_cast<off_t>(taken_.load(std::memory_order_relaxed));
+  }
+
   Mode mode_ = Mode::kUnknown;
-  off_t given_ = 0;  // the starting offset plus every byte handed out
+  off_t start_ = 0;
+  // Read by the handler of a signal that ends the process, too.
+  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+  std::atomic<std::int64_t> taken_{0};
   std::size_t next_ = 0;
   std::size_t fill_ = 0;
   unsigned char block_[kBlockSize];
@@ -259,6 +281,16 @@ class PosixPlatform final : public Platform {
       return input_read_ahead.Read(buffer, count, delivered);
     }
     return ReadDescriptor(fd, buffer, count, delivered);
+  }
+
+  std::atomic<std::int64_t>* TakenCount(Handle handle) override {
+    if (handle != STDIN_FILENO || !input_read_ahead.Applies()) return nullptr;
+    return input_read_ahead.Taken();
+  }
+
+  std::int32_t ReadAhead(Handle, void* buffer, std::int32_t piece, std::int32_t count,
+                         std::int32_t* delivered) override {
+    return input_read_ahead.Hand(buffer, piece, count, delivered);
   }
 
   std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {

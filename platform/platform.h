@@ -5,6 +5,7 @@
 // denied, 109 broken pipe, 112 disk full, ...), whatever the host system is.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,6 +65,26 @@ class Platform {
   // call of ReadFile.  Only the POSIX backend says yes, for standard input
   // that it does not read ahead.
   virtual bool ReadsDescriptor(Handle) { return false; }
+  // Asked once when an input stream opens on the handle: the count of the
+  // bytes the reader has taken, when the backend reads the handle ahead
+  // and lets it take many pieces from one ReadAhead; otherwise null.  The
+  // reader adds every piece it takes to the count, and the backend puts
+  // the handle's position back by it (FinishReading, or a signal that ends
+  // the process).  Only the POSIX backend has one, for standard input that
+  // it reads ahead.
+  virtual std::atomic<std::int64_t>* TakenCount(Handle) { return nullptr; }
+  // For a handle with a TakenCount: the bytes that reads of `piece` bytes
+  // each would deliver from here on, up to `count` of them, as many whole
+  // pieces as the backend holds read ahead, reading ahead when it holds
+  // none.  Only the last piece handed over may be short.  A failure comes
+  // where a read of `piece` bytes at the same place fails.  None of the
+  // bytes counts as taken.  Returns 0 and the number delivered (0 at the
+  // end of the input), or a system error code.
+  virtual std::int32_t ReadAhead(Handle handle, void* buffer, std::int32_t piece,
+                                 std::int32_t count, std::int32_t* delivered) {
+    static_cast<void>(count);
+    return ReadFile(handle, buffer, piece, delivered);
+  }
   // The standard handle, or kInvalidHandle when there is none.
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;

@@ -3,6 +3,7 @@
 // told to), and stops a run that keeps reading an input that has ended.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -64,7 +65,13 @@ class FakePlatform : public platform::Platform {
   bool has_input_handle = true;
   bool has_output_handle = true;
   platform::FileType output_type = platform::FileType::kPipe;
-  std::deque<ReadAnswer> reads;     // when empty, a read delivers 0 bytes
+  std::deque<ReadAnswer> reads;  // when empty, a read delivers 0 bytes
+  // Reading ahead: when above 0, the most pieces one ReadAhead hands over.
+  // It makes a read for each, taking the next piece only after a whole
+  // one and only while the next answer delivers bytes; the stream counts
+  // in `taken` the bytes it takes.
+  int ahead_pieces = 0;
+  std::atomic<std::int64_t> taken{0};
   std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
 
   std::vector<Request> requests;
@@ -132,6 +139,25 @@ class FakePlatform : public platform::Platform {
     requests.back().bytes = answer.bytes;
     bytes_delivered += *delivered;
     return 0;
+  }
+
+  std::atomic<std::int64_t>* TakenCount(platform::Handle) override {
+    return ahead_pieces > 0 ? &taken : nullptr;
+  }
+
+  std::int32_t ReadAhead(platform::Handle handle, void* buffer, std::int32_t piece,
+                         std::int32_t count, std::int32_t* delivered) override {
+    unsigned char* const bytes = static_cast<unsigned char*>(buffer);
+    std::int32_t error = ReadFile(handle, bytes, piece, delivered);
+    for (int pieces = 1; error == 0 && *delivered == pieces * piece && pieces < ahead_pieces &&
+                         *delivered + piece <= count && !reads.empty() &&
+                         reads.front().error == 0 && !reads.front().bytes.empty();
+         ++pieces) {
+      std::int32_t more = 0;
+      error = ReadFile(handle, bytes + *delivered, piece, &more);
+      *delivered += more;
+    }
+    return error;
   }
 
   std::int32_t WriteFile(platform::Handle, const void* bytes, std::int32_t count) override {

@@ -24,10 +24,11 @@ using Line = ReferenceReader::Line;
 using Kind = ReferenceReader::Kind;
 
 // Input bytes the stream has taken: those delivered less those it has not
-// taken yet.  The 0x1A byte that stands for the end of the input after a
-// read of nothing (or a broken pipe) is none of them.
+// taken yet, the blocks read ahead included.  The 0x1A byte that stands for
+// the end of the input after a read of nothing (or a broken pipe) is none of
+// them.
 inline std::int64_t Taken(const FakePlatform& fake, const TConsoleStream& stream) {
-  std::int64_t unread = stream.End - stream.Position;
+  std::int64_t unread = stream.Filled - stream.Position;
   for (auto r = fake.requests.rbegin(); r != fake.requests.rend(); ++r) {
     if (r->kind != FakePlatform::Request::Kind::kRead) continue;
     if (r->error == platform::kErrorBrokenPipe || (r->error == 0 && r->bytes.empty())) --unread;
@@ -81,13 +82,23 @@ inline std::string Describe(const Line& line) {
   return text;
 }
 
+// The reads the stream has made as reads of one block each: those of the
+// blocks it holds read ahead, all whole but the last, are not made yet.
+inline int ReadsMade(const FakePlatform& fake, const TConsoleStream& stream) {
+  const int waiting = (stream.Filled - stream.End + kStreamBufferSize - 1) / kStreamBufferSize;
+  return fake.CountOf(FakePlatform::Request::Kind::kRead) - waiting;
+}
+
 // Reads the script both ways until the input ends, a read fails or a
 // number overflows (the run ends there), or max_lines lines; "" when every
-// line agrees, else the first difference.
+// line agrees, else the first difference.  With ahead_pieces above 0 the
+// line step's platform hands over up to that many blocks at once, as a
+// file read ahead does.
 inline std::string CompareLineByLine(const std::deque<FakePlatform::ReadAnswer>& script,
-                                     int max_lines = 1000) {
+                                     int max_lines = 1000, int ahead_pieces = 0) {
   FakePlatform step_fake;
   step_fake.reads = script;
+  step_fake.ahead_pieces = ahead_pieces;
   TConsoleStream stream{step_fake};
   FakePlatform reference_fake;
   reference_fake.reads = script;
@@ -110,9 +121,15 @@ inline std::string CompareLineByLine(const std::deque<FakePlatform::ReadAnswer>&
     }
     if (IoStatus != 0) return where() + "a status was left: " + std::to_string(IoStatus);
     using ReadKind = FakePlatform::Request::Kind;
-    if (step_fake.CountOf(ReadKind::kRead) != reference_fake.CountOf(ReadKind::kRead)) {
-      return where() + "reads " + std::to_string(step_fake.CountOf(ReadKind::kRead)) +
-             ", by the rules " + std::to_string(reference_fake.CountOf(ReadKind::kRead));
+    if (ReadsMade(step_fake, stream) != reference_fake.CountOf(ReadKind::kRead)) {
+      return where() + "reads " + std::to_string(ReadsMade(step_fake, stream)) + ", by the rules " +
+             std::to_string(reference_fake.CountOf(ReadKind::kRead));
+    }
+    // The count of a file read ahead holds the bytes of every block read.
+    const std::int64_t read_bytes = step_fake.bytes_delivered - (stream.Filled - stream.End);
+    if (ahead_pieces > 0 && step_fake.taken != read_bytes) {
+      return where() + "count of bytes taken " + std::to_string(step_fake.taken) + ", read " +
+             std::to_string(read_bytes);
     }
     if (expected.kind == Kind::kOverflow) break;  // the stream stands after the token
     if (Taken(step_fake, stream) != reference.Taken()) {

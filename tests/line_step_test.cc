@@ -45,15 +45,23 @@ class InputMaker {
 
   // Reads of the input in blocks of random sizes, often ending at an edge,
   // with failed reads (an I/O error, access denied, a broken pipe) now and
+  // then.  Reads of a file deliver whole blocks of 128 bytes but now and
   // then.
   std::deque<FakePlatform::ReadAnswer> Script(const std::string& input,
-                                              const std::vector<std::size_t>& edges) {
+                                              const std::vector<std::size_t>& edges,
+                                              bool file = false) {
     std::deque<FakePlatform::ReadAnswer> script;
     std::size_t next = 0;
     while (next < input.size()) {
       if (Chance(40)) {
         static constexpr std::int32_t kCodes[] = {1117, 5, 109};
         script.push_back({"", kCodes[Pick(0, 2)]});
+        continue;
+      }
+      if (file && !Chance(6)) {
+        const std::size_t end = std::min(next + 128, input.size());
+        script.push_back({input.substr(next, end - next)});
+        next = end;
         continue;
       }
       std::size_t end = next + static_cast<std::size_t>(Chance(3) ? Pick(1, 8) : Pick(1, 128));
@@ -72,8 +80,9 @@ class InputMaker {
     return script;
   }
 
- private:
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
   bool Chance(int one_in) { return Pick(1, one_in) == 1; }
 
   std::string Digits(int count) {
@@ -147,16 +156,34 @@ class InputMaker {
   std::mt19937 random_;
 };
 
-TEST(LineStepTest, AgreesWithTheRulesOnRandomInputsInRandomBlocks) {
+// 4000 random inputs, each with its script of reads; with `file`, reads of
+// whole blocks that the platform hands over up to 2-32 at once, as for a
+// file read ahead: the stream takes them one at a time all the same, so
+// its reads, its bytes taken and the count it keeps must still be those
+// of one block a read.
+std::string FirstDifference(std::uint32_t seed, bool file) {
   ResetArithmetic();
-  InputMaker maker(20261217);
+  InputMaker maker(seed);
   for (int trial = 0; trial < 4000; ++trial) {
     std::vector<std::size_t> edges;
     const std::string input = maker.Make(edges);
-    const std::deque<FakePlatform::ReadAnswer> script = maker.Script(input, edges);
-    const std::string difference = line_comparison::CompareLineByLine(script);
-    ASSERT_EQ(difference, "") << "trial " << trial << ", input [" << input.size() << " bytes]";
+    const std::deque<FakePlatform::ReadAnswer> script = maker.Script(input, edges, file);
+    const int ahead = file ? maker.Pick(2, 32) : 0;
+    const std::string difference = line_comparison::CompareLineByLine(script, 1000, ahead);
+    if (!difference.empty()) {
+      return "trial " + std::to_string(trial) + ", input of " + std::to_string(input.size()) +
+             " bytes, up to " + std::to_string(ahead) + " blocks at once: " + difference;
+    }
   }
+  return "";
+}
+
+TEST(LineStepTest, AgreesWithTheRulesOnRandomInputsInRandomBlocks) {
+  EXPECT_EQ(FirstDifference(20261217, false), "");
+}
+
+TEST(LineStepTest, AgreesWithTheRulesOnAFileReadAhead) {
+  EXPECT_EQ(FirstDifference(20261218, true), "");
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ std::string AtEndOfFirstRead(const std::string& before, const std::string& token
   return before + std::string(kReadSize - before.size() - token.size(), '\n') + token;
 }
 
+// Lines of "1" up to `at`, and an empty line or none to get there.
+std::string OnesUpTo(std::size_t at) {
+  std::string lines = Repeat("1\n", at / 2);
+  if (at % 2 != 0) lines += "\n";
+  return lines;
+}
+
 std::vector<OffsetCase> Cases() {
   std::vector<OffsetCase> cases;
   cases.push_back({"NormalEnd", "1\n2.5\n-1\npause\n", kRest});
@@ -66,6 +73,15 @@ std::vector<OffsetCase> Cases() {
   cases.push_back(
       {"ProcessorFault", "7\n", kRest, 0, 1, {FAULT_PROBE_BINARY, "null-read-after-line"}});
   cases.push_back({"FailedRead", "head", kRest, 4, 1, {MEAN_BINARY}, true});
+  // Inside the blocks that a file read ahead hands over at once: the 0x1A
+  // byte first in a later block, a negative number across a block's end,
+  // and a final pause that ends right at a block's end.
+  cases.push_back(
+      {"EndOfInputByteFirstInALaterBlock", OnesUpTo(3 * kReadSize) + "\x1A", "9\n-1\n" + kRest});
+  cases.push_back(
+      {"NegativeNumberAcrossALaterBlockEnd", OnesUpTo(5 * kReadSize - 2) + "-15\npause\n", kRest});
+  cases.push_back(
+      {"PauseEndingAtALaterBlockEnd", OnesUpTo(7 * kReadSize - 9) + "-1\npause\n", kRest});
   // Far longer than any block read ahead: the negative number lies deep
   // inside, and so does the end of the final pause.
   cases.push_back({"FarLongerThanTheReadAhead", Repeat("1.5\n", 100000) + "-1\npause\n",
