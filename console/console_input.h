@@ -91,11 +91,12 @@ void CloseInput(TConsoleStream& stream);
 // opening the stream first when it is not open, behind the bytes from
 // Position on, which move right before it, Position with them (kMore: the
 // scan goes on from Position).  A handle read ahead hands over up to 32
-// blocks in that read, and only the first is taken.  At the end of the input (nothing delivered,
-// or a broken pipe) the block is one 0x1A byte, which is never taken, so the
-// end stays.  A read or an opening that fails leaves the buffer empty, the
-// bytes kept dropped with it (kFailed, with its code: a token cut there
-// ends where the valid bytes ended), and the next step reads again.
+// blocks in that read, and only the first is taken.  At the end of the
+// input (nothing delivered, or a broken pipe) the block is one 0x1A byte,
+// which is never taken, so the end stays.  A read or an opening that fails
+// leaves the buffer empty, the bytes kept dropped with it (kFailed, with its
+// code: a token cut there ends where the valid bytes ended), and the next
+// step reads again.
 TRead ReadOn(TConsoleStream& stream, const unsigned char* stop);
 
 // The first byte from p on that is no blank, or the first 0x1A byte: 0x1A

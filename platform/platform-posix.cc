@@ -102,7 +102,8 @@ class ReadAhead {
   // every whole piece waiting in the block, or, when none waits, the
   // block topped up first.
   std::int32_t Hand(void* buffer, std::int32_t piece, std::int32_t count, std::int32_t* delivered) {
-    const std::size_t wanted = static_cast<std::size_t>(piece);
+    const std::size_t wanted =
+        static_cast<std::size_t>(piece) < kBlockSize ? static_cast<std::size_t>(piece) : kBlockSize;
     if (fill_ - next_ < wanted) {
       const std::int32_t error = TopUp(wanted);
       if (error != 0) {
