@@ -47,13 +47,11 @@ TRead ReadOn(TConsoleStream& stream, const unsigned char* stop) {
     buffer[1] = kEndOfInputByte;
     return {TOnward::kMore, 0};
   }
-  // The first block is taken; the blocks read ahead with it wait behind
-  // the 0x1A byte.
+  // The first block is taken as a block the buffer holds: the blocks read
+  // ahead with it wait behind the 0x1A byte.
   stream.Filled = delivered;
-  stream.End = delivered > kStreamBufferSize ? kStreamBufferSize : delivered;
-  CountTaken(stream, stream.End);
-  stream.Hidden = buffer[stream.End];
-  buffer[stream.End] = kEndOfInputByte;
+  stream.Hidden = buffer[0];
+  TakeHeldBlock(stream, buffer);
   return {TOnward::kMore, 0};
 }
 
