@@ -65,14 +65,14 @@ class FakePlatform : public platform::Platform {
   bool has_input_handle = true;
   bool has_output_handle = true;
   platform::FileType output_type = platform::FileType::kPipe;
-  std::deque<ReadAnswer> reads;  // when empty, a read delivers 0 bytes
+  std::deque<ReadAnswer> reads;     // when empty, a read delivers 0 bytes
+  std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
   // Reading ahead: when above 0, the most pieces one ReadAhead hands over.
   // It makes a read for each, taking the next piece only after a whole
   // one and only while the next answer delivers bytes; the stream counts
   // in `taken` the bytes it takes.
   int ahead_pieces = 0;
   std::atomic<std::int64_t> taken{0};
-  std::deque<std::int32_t> writes;  // error codes for the next writes; 0 success
 
   std::vector<Request> requests;
   std::string written;               // every byte of the successful writes
