@@ -128,6 +128,31 @@ inline std::uint64_t EightDigits(std::uint64_t digits) {
          32;
 }
 
+// The eight bytes from p on, read as digits.
+struct TDigitWord {
+  explicit TDigitWord(const unsigned char* p) {
+    const std::uint64_t word = LoadWord(p);
+    // Each byte less '0': the borrow of a byte below '0' reaches only the
+    // bytes after it.
+    Digits = word - '0' * kEachByte;
+    // Bit 7 is set in a byte that is no digit, the first one at least,
+    // which the digits before it reach with no borrow or carry: a byte
+    // below '0', less '0', wraps to 0xD0 or above; one above '9' comes to
+    // bit 7 plus 0x46 (up to 0xB9) or less '0' (from 0xB0 on).
+    Others = ((word + 0x46 * kEachByte) | Digits) & (0x80 * kEachByte);
+  }
+  // The digits before the first byte that is no digit, when there is one.
+  std::int32_t Count() const { return std::countr_zero(Others) >> 3; }
+  // The first n digits, n < 8, shifted up to the word's last bytes, zeros
+  // before them.
+  std::uint64_t Top(std::int32_t n) const { return (Digits << (63 - 8 * n)) << 1; }
+  // The value of the first n digits, n < 8.
+  std::uint64_t Value(std::int32_t n) const { return EightDigits(Top(n)); }
+
+  std::uint64_t Digits;  // each byte less '0'
+  std::uint64_t Others;  // bit 7 of each byte that is no digit
+};
+
 // TakeDigitRun for a run that mostly has fewer than 8 digits: such a run is
 // taken from one word, with no branch on its length; a longer one takes its
 // first 8 digits from the word and the rest a byte at a time.  Used for the
@@ -141,21 +166,12 @@ inline std::uint64_t EightDigits(std::uint64_t digits) {
 inline std::ptrdiff_t TakeShortDigitRun(const unsigned char* text, std::ptrdiff_t at,
                                         std::uint64_t v, std::uint64_t& value,
                                         std::uint64_t& stop) {
-  const std::uint64_t word = LoadWord(text + at);
-  // Each byte less '0': the borrow of a byte below '0' reaches only the
-  // bytes after it.
-  const std::uint64_t digits = word - '0' * kEachByte;
-  // Bit 7 is set in a byte that is no digit, the first one at least, which
-  // the digits before it reach with no borrow or carry: a byte below '0',
-  // less '0', wraps to 0xD0 or above; one above '9' comes to bit 7 plus
-  // 0x46 (up to 0xB9) or less '0' (from 0xB0 on).
-  const std::uint64_t others = ((word + 0x46 * kEachByte) | digits) & (0x80 * kEachByte);
-  if (others == 0) {
-    return TakeDigitRun(text, at + 8, v * kPowersOfTen[8] + EightDigits(digits), value, stop);
+  const TDigitWord run(text + at);
+  if (run.Others == 0) {
+    return TakeDigitRun(text, at + 8, v * kPowersOfTen[8] + EightDigits(run.Digits), value, stop);
   }
-  const std::int32_t n = std::countr_zero(others) >> 3;
-  // The n digits shifted up to the word's last bytes, zeros before them.
-  value = v * kPowersOfTen[n] + EightDigits((digits << (63 - 8 * n)) << 1);
+  const std::int32_t n = run.Count();
+  value = v * kPowersOfTen[n] + run.Value(n);
   stop = DigitOf(text[at + n]);
   return at + n;
 }
