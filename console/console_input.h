@@ -169,8 +169,68 @@ struct TTokenRead {
 // first scan stopped at `cut`, a 0x1A byte; then the token is scanned.
 TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cut);
 
-// Most lines have their token whole in the buffer: such a line is read
-// here, with no call, the blanks before its token too (1.9% less time on
+// The commonest line, a short unsigned number and nothing more: 1 to 7
+// digits, maybe a point and up to 15 digits, and its LF right after them.
+// It is read from a word or three (TDigitWord), with no loop over its
+// bytes.  Its syntax is a part of ScanNumber's, its token ends at the LF far
+// short of 64 bytes, and TextToReal makes its value as every number's.
+// `end` is set to the LF; on a line of another form, to the byte that
+// showed it, where that byte ended a run of fewer than 8 digits (a 0x1A
+// byte at End there: the block's end cut the line short), else to `start`.
+inline bool ScanShortLine(const unsigned char* start, TNumber& number, const unsigned char*& end) {
+  using namespace number_scan;
+  end = start;
+  const TDigitWord whole(start);
+  const std::int32_t n = whole.Count();
+  if (static_cast<std::uint32_t>(n - 1) >= 7u) return false;
+  const unsigned char* p = start + n;
+  std::uint64_t digits = 0;
+  std::int32_t f = 0;
+  if (*p == '.') {
+    const TDigitWord first(p + 1);
+    f = first.Count();
+    if (f < 8) {
+      end = p + 1 + f;
+      if (*end != '\n') return false;
+      // Together they mostly fit one word: 4.4 instructions a line fewer
+      // on the short lines (callgrind).
+      digits = n + f <= 8 ? EightDigits((whole.Top(n) >> (8 * f)) | first.Top(f))
+                          : whole.Value(n) * kPowersOfTen[f] + first.Value(f);
+    } else {
+      const TDigitWord second(p + 9);
+      const std::int32_t g = second.Count();
+      if (g == 8) return false;
+      end = p + 9 + g;
+      if (*end != '\n') return false;
+      digits = (whole.Value(n) * kPowersOfTen[8] + EightDigits(first.Digits)) * kPowersOfTen[g] +
+               second.Value(g);
+      f = 8 + g;
+    }
+  } else {
+    end = p;
+    if (*end != '\n') return false;
+    digits = whole.Value(n);
+  }
+  number.Whole = start;
+  number.Digits = digits;
+  number.WholeDigits = n;
+  number.FractionDigits = f;
+  number.Scale = -f;
+  number.Negative = false;
+  return true;
+}
+
+// A line of the short form (ScanShortLine) is read first: on the
+// benchmark's files 150.6 -> 90.0 instructions a line on the short lines and
+// 164.6 -> 122.7 on the mixed numbers (callgrind), and 0.219 -> 0.155 s and
+// 0.224 -> 0.236 s on their 10^7 lines (taking turns, best of 7): the mixed
+// numbers of other forms pay for the try and for a branch that the
+// processor misses.  A short line that a block's end cut is read again
+// after taking the next block where the buffer holds it: 12.5 and 11.6 of
+// those instructions a line.
+//
+// Most other lines have their token whole in the buffer: such a line is
+// read here, with no call, the blanks before its token too (1.9% less time on
 // the 10^7 mixed numbers, taking turns, and 2.6 instructions a line fewer
 // there).  Always in line in the entry loop: 1.9 instructions a line fewer
 // on the benchmark's files (callgrind) than where the compiler chooses.
@@ -185,6 +245,20 @@ TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cu
 // (taking turns, best of 5 and 7).
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
   const unsigned char* start = stream.Buffer() + stream.Position;
+  const unsigned char* end;
+  TNumber number;
+  bool short_line;
+  while (!(short_line = ScanShortLine(start, number, end)) && TakeHeldBlock(stream, end)) {
+  }
+  if (short_line) {
+    stream.Position = static_cast<std::int32_t>(end + 1 - stream.Buffer());
+    TLine line;
+    line.Kind = TLineKind::kNumber;
+    line.Ended = true;
+    line.BelowTenTo64 = true;
+    line.Value = TextToReal(number);
+    return line;
+  }
   if (IsBlank(*start)) {
     start = SkipBlanksFrom(start);
     stream.Position = static_cast<std::int32_t>(start - stream.Buffer());

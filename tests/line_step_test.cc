@@ -186,4 +186,52 @@ TEST(LineStepTest, AgreesWithTheRulesOnAFileReadAhead) {
   EXPECT_EQ(FirstDifference(20261218, true), "");
 }
 
+// The lines that the step reads from words, at the edges of that form and
+// just past them, each placed so that a block's end falls at every byte of
+// it, in blocks read one at a time and in blocks read ahead.
+TEST(LineStepTest, AgreesWithTheRulesOnShortLinesAcrossBlockEnds) {
+  static constexpr const char* kLines[] = {
+      "",                         // no token
+      ".5",                       // no digit before the point
+      "7",                        // one digit
+      "1234567",                  // the most whole digits
+      "12345678",                 // one more
+      "5.",                       // a point and no digits after it
+      "1.1234567",                // the most digits after the point in one word
+      "1.12345678",               // a second word, empty
+      "1234.5678",                // all in one word together
+      "12345.6789",               // one digit more than a word
+      "1234567.1234567",          // two full words less one digit each
+      "12345.123456789012345",    // 20 digits
+      "9999999.999999999999999",  // the most digits: 22
+      "1.1234567890123456",       // 16 digits after the point
+      "0000000.000000000000000",  // zeros
+      "123.5\r",                  // a CR before the LF
+      "12.5e3",                   // an exponent
+      "12.5 ",                    // a blank before the LF
+  };
+  for (const char* line : kLines) {
+    const std::string text = line;
+    for (std::size_t cut = 0; cut <= text.size() + 1; ++cut) {
+      // Lines "0" (and one "00") fill the first block up to `cut` bytes
+      // before its end.
+      std::string input;
+      const std::size_t fill = kStreamBufferSize - cut;
+      if (fill % 2 == 1) input += "00\n";
+      while (input.size() < fill) input += "0\n";
+      input += text + "\n" + text + "\n-1\n";
+      std::deque<FakePlatform::ReadAnswer> script;
+      for (std::size_t at = 0; at < input.size(); at += kStreamBufferSize) {
+        script.push_back({input.substr(at, kStreamBufferSize)});
+      }
+      for (const int ahead : {0, 32}) {
+        ResetArithmetic();
+        EXPECT_EQ(line_comparison::CompareLineByLine(script, 1000, ahead), "")
+            << "line [" << text << "], the block ending " << cut << " bytes into it, " << ahead
+            << " blocks at once";
+      }
+    }
+  }
+}
+
 }  // namespace
