@@ -15,8 +15,8 @@ namespace {
 
 // The rest of a line that goes on past the buffer: a read that fails there
 // ends the run too.
-void FinishLine() {
-  SkipLine(ConsoleInput);
+void FinishLine(LineReader& lines) {
+  lines.SkipRest();
   CheckIo(MEAN_RAISE_SITE());
 }
 
@@ -32,8 +32,9 @@ void EnterValues(double& mean, std::int32_t& count) {
   // ends.
   double sum = +0.0;
   std::int32_t values = 0;
+  LineReader lines(ConsoleInput);
   for (;;) {
-    const TLine line = ReadLine(ConsoleInput);
+    const TLine line = lines.Next();
     if (line.Kind != TLineKind::kNumber) {
       // A read that fails ends the run, wherever in the line it falls: what
       // it cut short is not what the input holds.
@@ -41,7 +42,7 @@ void EnterValues(double& mean, std::int32_t& count) {
       // The input has ended before any number: nothing more can come.
       if (line.Kind == TLineKind::kEnd) break;
       // A token that is no number drops its line.
-      if (!line.Ended) FinishLine();
+      if (!line.Ended) FinishLine(lines);
       continue;
     }
     // The value is stored before the rest of the line is read.  A value
@@ -52,7 +53,7 @@ void EnterValues(double& mean, std::int32_t& count) {
     const bool unchecked = line.BelowTenTo64;
     const double value =
         unchecked ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
-    if (!line.Ended) FinishLine();
+    if (!line.Ended) FinishLine(lines);
     if (value < 0) break;
     sum = unchecked ? RoundedSum(sum, value) : StoreSum(sum, value, MEAN_RAISE_SITE());
     if (values == std::numeric_limits<std::int32_t>::max()) {

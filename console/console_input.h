@@ -283,3 +283,31 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
   }
   return EndLine(stream, token);
 }
+
+// The entry loop's lines: ReadLine, and SkipLine for the rest of a line
+// that ReadLine left, over one stream.  The reader keeps a copy of the
+// stream's Position from line to line, and puts it back before each line,
+// so that the compiler holds it in a register: otherwise it reads Position
+// back from the stream after every line, on the path from one line's start
+// to the next (0.159 -> 0.143 s on the 10^7 short lines and 0.240 -> 0.232 s
+// on the mixed numbers, taking turns, best of 7).  So every step on the
+// stream between lines must go through the reader.
+class LineReader {
+ public:
+  explicit LineReader(TConsoleStream& stream) : stream_(stream), position_(stream.Position) {}
+
+  [[gnu::always_inline]] TLine Next() {
+    stream_.Position = position_;
+    const TLine line = ReadLine(stream_);
+    position_ = stream_.Position;
+    return line;
+  }
+  void SkipRest() {
+    SkipLine(stream_);
+    position_ = stream_.Position;
+  }
+
+ private:
+  TConsoleStream& stream_;
+  std::int32_t position_;
+};
