@@ -7,7 +7,9 @@
 // the latest at the 0x1A byte after the valid bytes (console_stream.h), and
 // hands a 0x1A byte to the stream's accessor, ReadOn, the one place that
 // knows whether the input goes on there and that reads the next block.
-// Every named operation is made of these pieces:
+// Before them, the line step tries the commonest line, a short unsigned
+// number and its LF, read from words (ScanShortLine).  Every named
+// operation is made of these pieces:
 // - ReadLine, the entry loop's step: a line, as far as the buffer holds it;
 // - ReadNumber: blanks and a token, as a number;
 // - SkipLine: the rest of a line, its LF included.
@@ -179,6 +181,9 @@ TTokenRead TakeTokenAcrossBlocks(TConsoleStream& stream, const unsigned char* cu
 // byte at End there: the block's end cut the line short), else to `start`.
 inline bool ScanShortLine(const unsigned char* start, TNumber& number, const unsigned char*& end) {
   using namespace number_scan;
+  // Each word is loaded at the line's start, after its point or after 8
+  // digits: a valid byte or the 0x1A byte after them, so the buffer's slack
+  // (kWordSlack) holds it.
   end = start;
   const TDigitWord whole(start);
   const std::int32_t n = whole.Count();
