@@ -189,7 +189,7 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
   const std::int32_t n = whole.Count();
   if (static_cast<std::uint32_t>(n - 1) >= 7u) return false;
   const unsigned char* p = start + n;
-  std::uint64_t digits = 0;
+  std::uint64_t digits;
   std::int32_t f = 0;
   if (*p == '.') {
     const TDigitWord first(p + 1);
@@ -232,7 +232,9 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
 // numbers of other forms pay for the try and for a branch that the
 // processor misses.  A short line that a block's end cut is read again
 // after taking the next block where the buffer holds it: 12.5 and 11.6
-// instructions a line fewer on 200,000 lines of each.
+// instructions a line fewer on 200,000 lines of each.  Its line then ends
+// in EndLine, as every whole token's does: 4.6 and 3.6 instructions a line
+// more than a line made on the spot, and about 1% in time.
 //
 // Most other lines have their token whole in the buffer: such a line is
 // read here, with no call, the blanks before its token too (1.9% less time on
@@ -255,15 +257,7 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
   bool short_line;
   while (!(short_line = ScanShortLine(start, number, end)) && TakeHeldBlock(stream, end)) {
   }
-  if (short_line) {
-    stream.Position = static_cast<std::int32_t>(end + 1 - stream.Buffer());
-    TLine line;
-    line.Kind = TLineKind::kNumber;
-    line.Ended = true;
-    line.BelowTenTo64 = true;
-    line.Value = TextToReal(number);
-    return line;
-  }
+  if (short_line) return EndLine(stream, TToken{start, end, true, number});
   if (IsBlank(*start)) {
     start = SkipBlanksFrom(start);
     stream.Position = static_cast<std::int32_t>(start - stream.Buffer());
