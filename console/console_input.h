@@ -226,15 +226,16 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
 }
 
 // A line of the short form (ScanShortLine) is read first: on the
-// benchmark's files 150.6 -> 89.7 instructions a line on the short lines and
-// 164.6 -> 122.6 on the mixed numbers (callgrind), and 0.219 -> 0.155 s and
-// 0.224 -> 0.236 s on their 10^7 lines (taking turns, best of 7): the mixed
-// numbers of other forms pay for the try and for a branch that the
-// processor misses.  A short line that a block's end cut is read again
-// after taking the next block where the buffer holds it: 12.5 and 11.6
-// instructions a line fewer on 200,000 lines of each.  Its line then ends
-// in EndLine, as every whole token's does: 4.6 and 3.6 instructions a line
-// more than a line made on the spot, and about 1% in time.
+// benchmark's files (10^6 lines, callgrind) the short lines take 95.3
+// instructions a line against 150.6 without it, and the mixed numbers
+// 126.6 against 164.6; on their 10^7 lines, taking turns, best of 9, 0.162 s
+// against 0.248 s and 0.259 s against 0.253 s: the mixed numbers of other
+// forms pay for the try and for a branch that the processor misses.  A
+// short line that a block's end cut is read again after taking the next
+// block where the buffer holds it: 12.5 and 11.6 instructions a line fewer
+// on 200,000 lines of each.  Its line then ends in EndLine, as every whole
+// token's does: 4.6 and 3.6 instructions a line more than a line made on
+// the spot, and about 1% in time.
 //
 // Most other lines have their token whole in the buffer: such a line is
 // read here, with no call, the blanks before its token too (1.9% less time on
