@@ -8,7 +8,8 @@
 // hands a 0x1A byte to the stream's accessor, ReadOn, the one place that
 // knows whether the input goes on there and that reads the next block.
 // Before them, the line step tries the commonest line, a short unsigned
-// number and its LF, read from words (ScanShortLine).  Every named
+// number and its LF, read from words (ScanShortLine), which hands a 0x1A
+// byte to ReadOn in the same way.  Every named
 // operation is made of these pieces:
 // - ReadLine, the entry loop's step: a line, as far as the buffer holds it;
 // - ReadNumber: blanks and a token, as a number;
@@ -158,6 +159,15 @@ inline TLine EndLine(TConsoleStream& stream, const TToken& token) {
   return line;
 }
 
+// The line where the reads stopped: the end of the input, or a failed read
+// with its code.
+inline TLine StoppedLine(const TRead& read) {
+  TLine line;
+  line.Kind = read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;
+  line.Code = read.Code;
+  return line;
+}
+
 // What TakeTokenAcrossBlocks found: kMore with the token whole in the
 // buffer, or the end of the input, or a failed read.
 struct TTokenRead {
@@ -226,16 +236,19 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
 }
 
 // A line of the short form (ScanShortLine) is read first: on the
-// benchmark's files (10^6 lines, callgrind) the short lines take 95.3
+// benchmark's files (10^6 lines, callgrind) the short lines take 96.8
 // instructions a line against 150.6 without it, and the mixed numbers
-// 126.6 against 164.6; on their 10^7 lines, taking turns, best of 9, 0.162 s
+// 128.4 against 164.6; on their 10^7 lines, taking turns, best of 9, 0.162 s
 // against 0.248 s and 0.259 s against 0.253 s: the mixed numbers of other
 // forms pay for the try and for a branch that the processor misses.  A
 // short line that a block's end cut is read again after taking the next
-// block where the buffer holds it: 12.5 and 11.6 instructions a line fewer
-// on 200,000 lines of each.  Its line then ends in EndLine, as every whole
-// token's does: 4.6 and 3.6 instructions a line more than a line made on
-// the spot, and about 1% in time.
+// block: where the buffer holds it, 12.5 and 11.6 instructions a line
+// fewer on 200,000 lines of each; where it is read (a pipe), 8.5 and 11.4
+// fewer there, and 1.5% and 1.2% less time on their 10^7 lines (taking
+// turns, best of 9), at 1.5 and 1.8 more a line from a file.  Its line
+// then ends in EndLine, as every whole token's does: 4.6 and 3.6
+// instructions a line more than a line made on the spot, and about 1% in
+// time.
 //
 // Most other lines have their token whole in the buffer: such a line is
 // read here, with no call, the blanks before its token too (1.9% less time on
@@ -256,7 +269,13 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
   const unsigned char* end;
   TNumber number;
   bool short_line;
-  while (!(short_line = ScanShortLine(start, number, end)) && TakeHeldBlock(stream, end)) {
+  while (!(short_line = ScanShortLine(start, number, end)) && *end == kEndOfInputByte) {
+    if (!TakeHeldBlock(stream, end)) [[unlikely]] {
+      const TRead read = ReadOn(stream, end);
+      if (read.Onward == TOnward::kEnd) break;
+      if (read.Onward == TOnward::kFailed) return StoppedLine(read);
+      start = stream.Buffer() + stream.Position;
+    }
   }
   if (short_line) return EndLine(stream, TToken{start, end, true, number});
   if (IsBlank(*start)) {
@@ -273,12 +292,7 @@ inline bool ScanShortLine(const unsigned char* start, TNumber& number, const uns
   }
   if (!whole) {
     const TTokenRead taken = TakeTokenAcrossBlocks(stream, IsBlank(*start) ? nullptr : token.End);
-    if (taken.Read.Onward != TOnward::kMore) {
-      TLine line;
-      line.Kind = taken.Read.Onward == TOnward::kEnd ? TLineKind::kEnd : TLineKind::kFailed;
-      line.Code = taken.Read.Code;
-      return line;
-    }
+    if (taken.Read.Onward != TOnward::kMore) return StoppedLine(taken.Read);
     token = taken.Token;
   }
   return EndLine(stream, token);
