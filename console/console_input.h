@@ -9,8 +9,8 @@
 // knows whether the input goes on there and that reads the next block.
 // Before them, the line step tries the commonest line, a short unsigned
 // number and its LF, read from words (ScanShortLine), which hands a 0x1A
-// byte to ReadOn in the same way.  Every named
-// operation is made of these pieces:
+// byte to ReadOn in the same way.  Every named operation is made of these
+// pieces:
 // - ReadLine, the entry loop's step: a line, as far as the buffer holds it;
 // - ReadNumber: blanks and a token, as a number;
 // - SkipLine: the rest of a line, its LF included.
