@@ -101,6 +101,7 @@ pipe_mean() { cat "$1" | "$mean" >/dev/null || die "$mean exited with status $? 
 pipe_base() { cat "$1" | "$base" >/dev/null || die "$base exited with status $? on a pipe"; }
 pipe_mawk() { cat "$1" | mawk "$mawk_prog" >/dev/null || die "mawk exited with status $? on a pipe"; }
 pipe_reads() { cat "$1" | "$tmp/reads" || die "the reads-alone program failed on a pipe"; }
+pipe_lines() { cat "$1" | "$tmp/lines" || die "the LF-counting program failed on a pipe"; }
 
 # in_turns ROUNDS FILE FUNC... -- the programs take turns, round after
 # round, and the best wall time in seconds of each is printed, in order: a
@@ -146,7 +147,24 @@ cc -O2 -static -o "$tmp/reads" "$tmp/reads.c" 2>/dev/null || cc -O2 -o "$tmp/rea
     || die "cannot compile the read-only C program"
 run_reads() { "$tmp/reads" <"$1"; }
 
-declare -A speed base_speed rss
+# The least that a reader of lines does beyond those reads: the same reads,
+# and a count of the LFs in each block.  Beside target (b) it shows how much
+# of the room above the reads alone the machine leaves to the line work.
+cat >"$tmp/lines.c" <<'C'
+#include <unistd.h>
+int main(void) {
+    unsigned char b[128];
+    unsigned n = 0;
+    ssize_t k;
+    while ((k = read(0, b, sizeof b)) > 0)
+        for (ssize_t i = 0; i < k; i++) n += b[i] == '\n';
+    return n == 0;
+}
+C
+cc -O3 -static -o "$tmp/lines" "$tmp/lines.c" 2>/dev/null || cc -O3 -o "$tmp/lines" "$tmp/lines.c" \
+    || die "cannot compile the LF-counting C program"
+
+declare -A speed base_speed rss file_ns
 same_output=yes
 # Two kinds of input: mixed numbers (gen) and short lines (gen_short).
 for kind in mixed short; do
@@ -166,6 +184,7 @@ for kind in mixed short; do
             read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
         fi
         speed[$kind$n]=$(calc 'ta / tm' ta="$ta" tm="$tm")
+        file_ns[$kind$n]=$(calc 'tm * 1e9 / n' tm="$tm" n="$n")
         rss[$kind$n]=$(peak_kib "$f")
         echo "  standard input a regular file:"
         calc 'sprintf("    mean: %8.3f s  %12.0f lines/s  %7.1f ns/line", tm, n / tm, tm * 1e9 / n)' tm="$tm" n="$n"
@@ -204,21 +223,25 @@ x86_64 | i?86)
 esac
 
 # The pipe: every program reads what cat writes, on each 10^7-line file.
-declare -A pipe_ratio base_pipe_ratio
+declare -A pipe_ratio base_pipe_ratio lines_ratio room_ns
 for kind in mixed short; do
     f=$tmp/${kind}10000000.txt
     echo "== pipe: cat file | program ($kind, 10000000 lines)"
     if [ -n "$base" ]; then
-        read -r pm pb pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads)"
+        read -r pm pb pa pr pl <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads pipe_lines)"
         base_pipe_ratio[$kind]=$(calc 'pb / pr' pb="$pb" pr="$pr")
     else
-        read -r pm pa pr <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads)"
+        read -r pm pa pr pl <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads pipe_lines)"
     fi
     pipe_ratio[$kind]=$(calc 'pm / pr' pm="$pm" pr="$pr")
+    lines_ratio[$kind]=$(calc 'pl / pr' pl="$pl" pr="$pr")
+    room_ns[$kind]=$(calc '0.1 * pr * 1e9 / n' pr="$pr" n=10000000)
     calc 'sprintf("  mean: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pm" n=10000000
     [ -z "$base" ] || calc 'sprintf("  baseline: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pb" n=10000000
     calc 'sprintf("  mawk: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pa" n=10000000
     calc 'sprintf("  128-byte reads alone: %8.3f s  %7.1f ns/line", t, t * 1e9 / n)' t="$pr" n=10000000
+    calc 'sprintf("  the same reads, counting LFs: %8.3f s  %7.1f ns/line  (x%.2f the reads alone)", t, t * 1e9 / n, t / r)' \
+        t="$pl" n=10000000 r="$pr"
     calc 'sprintf("  time mean / reads alone: %.2f   mawk / mean: %.2f", r, pa / pm)' r="${pipe_ratio[$kind]}" pa="$pa" pm="$pm"
     [ -z "$base" ] || calc 'sprintf("  time baseline / reads alone: %.2f", r)' r="${base_pipe_ratio[$kind]}"
 done
@@ -275,6 +298,8 @@ echo "(a) file of 10^7 short lines: mean >= 5 x mawk lines/s (got x$(calc 'sprin
 for kind in mixed short; do
     echo "(b) pipe of 10^7 $kind lines: mean <= 1.1 x the time of 128-byte reads alone (got x$(calc 'sprintf("%.2f", r)' r="${pipe_ratio[$kind]}")):" \
          "$(flag 'r <= 1.1' r="${pipe_ratio[$kind]}")"
+    calc 'sprintf("    room above the reads: %.1f ns/line; mean from a regular file: %.1f ns/line in all; counting LFs alone: x%.2f", r, w, l)' \
+        r="${room_ns[$kind]}" w="${file_ns[${kind}10000000]}" l="${lines_ratio[$kind]}"
 done
 if [ -n "${ipl[mixed]:-}" ]; then
     echo "(c) instructions per line <= 100 on short lines (got $(calc 'sprintf("%.1f", i)' i="${ipl[short]}")):" \
