@@ -148,8 +148,9 @@ cc -O2 -static -o "$tmp/reads" "$tmp/reads.c" 2>/dev/null || cc -O2 -o "$tmp/rea
 run_reads() { "$tmp/reads" <"$1"; }
 
 # The least that a reader of lines does beyond those reads: the same reads,
-# and a count of the LFs in each block.  Beside target (b) it shows how much
-# of the room above the reads alone the machine leaves to the line work.
+# and a count of the LFs in each block (-O3 counts sixteen bytes at a time).
+# Beside target (b) it shows how much of the room above the reads alone the
+# machine leaves to the line work.
 cat >"$tmp/lines.c" <<'C'
 #include <unistd.h>
 int main(void) {
