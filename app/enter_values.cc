@@ -34,7 +34,7 @@ void EnterValues(double& mean, std::int32_t& count) {
   std::int32_t values = 0;
   LineReader lines(ConsoleInput);
   for (;;) {
-    const TLine line = lines.Next();
+    TLine line = lines.Next();
     if (line.Kind != TLineKind::kNumber) {
       // A read that fails ends the run, wherever in the line it falls: what
       // it cut short is not what the input holds.

@@ -46,7 +46,7 @@ std::int32_t WriteOutBuffer(TConsoleStream& stream) {
   if (stream.End == 0) return 0;
   const std::int32_t count = stream.End;
   stream.End = 0;
-  return stream.Platform->WriteFile(stream.Handle, stream.Buffer(), count);
+  return stream.Platform->WriteFile(stream.Handle, stream.Bytes.Data(), count);
 }
 
 // Hands the pending bytes over when the stream is open for output.
@@ -63,11 +63,11 @@ void PutBytes(TConsoleStream& stream, const char* bytes, std::int32_t count) {
   for (;;) {
     const std::int32_t room = kStreamBufferSize - stream.End;
     if (count < room) {
-      std::memcpy(stream.Buffer() + stream.End, bytes, static_cast<std::size_t>(count));
+      std::memcpy(stream.Bytes.Data() + stream.End, bytes, static_cast<std::size_t>(count));
       stream.End += count;
       return;
     }
-    std::memcpy(stream.Buffer() + stream.End, bytes, static_cast<std::size_t>(room));
+    std::memcpy(stream.Bytes.Data() + stream.End, bytes, static_cast<std::size_t>(room));
     stream.End = kStreamBufferSize;
     const std::int32_t error = WriteOutBuffer(stream);
     if (error != 0) {

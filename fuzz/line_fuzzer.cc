@@ -1,5 +1,5 @@
 // The line step against the reference reader written from the manual
-// page's rules (tests/line_comparison.h), on arbitrary bytes delivered in
+// page's rules (tests/console_input_reference.h), on arbitrary bytes delivered in
 // arbitrary blocks with failed reads among them: every line must come to
 // the same thing, the same value to the bit, the same code, the same bytes
 // taken and the same reads.
@@ -13,7 +13,7 @@
 #include "core/real.h"
 #include "fuzz/finding.h"
 #include "tests/fake_platform.h"
-#include "tests/line_comparison.h"
+#include "tests/console_input_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first 16 bytes choose the block sizes, the failed reads and how many
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data) + config_size, size - config_size);
   if (input.size() > 8192) return 0;
   ResetArithmetic();
-  const std::string difference = line_comparison::CompareLineByLine(
+  const std::string difference = input_reference::CompareLineByLine(
       FakePlatform::Script(input, sizes, failures), 1000, ahead_pieces);
   if (!difference.empty()) {
     Finding("the line step and the rules differ", difference + "\ninput: " + Escaped(input));

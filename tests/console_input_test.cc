@@ -1,32 +1,85 @@
-// The input stream over a recording fake of the platform: when it opens,
-// how input is cut into tokens, and how the end of the input is kept.
+// The input side over a recording fake of the platform: the line step
+// (ReadLine, then SkipLine for a line whose rest it left) at the edges that
+// its rules name, and against the reference reader written from the manual
+// page's rules (tests/console_input_reference.h) on random inputs of every
+// shape the rules distinguish, cut into random blocks, with failed reads
+// among them.
 #include "console/console_input.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "console/console_stream.h"
 #include "console/io_status.h"
+#include "core/real.h"
+#include "tests/console_input_reference.h"
+#include "tests/fake_platform.h"
 #include "tests/test_support.h"
-
-// Test names show the answer, not its bytes.
-static void PrintTo(const FakePlatform::ReadAnswer& answer, std::ostream* os) {
-  *os << "error " << answer.error << ", " << answer.bytes.size() << " bytes";
-}
 
 namespace {
 
 using Kind = FakePlatform::Request::Kind;
 
-using ConsoleStreamTest = StreamOverFake;
+using ConsoleInputTest = StreamOverFake;
 
-using ConsoleInputTest = ConsoleStreamTest;
+// What the lines of a stream come to, up to the end of the input (at most
+// `most` lines): a line's rest that ReadLine leaves goes to SkipLine.
+struct Outcome {
+  TLineKind kind;
+  ExtendedBits value;
+  std::int32_t code;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+std::vector<Outcome> ReadLines(TConsoleStream& stream, int most = 20) {
+  std::vector<Outcome> outcomes;
+  for (int i = 0; i < most; ++i) {
+    const TLine line = ReadLine(stream);
+    outcomes.push_back({line.Kind, BitsOf(line.Value), line.Code});
+    if (line.Kind == TLineKind::kEnd || line.Kind == TLineKind::kFailed) break;
+    if (!line.Ended) SkipLine(stream);
+  }
+  return outcomes;
+}
 
-// Every read asks the system for one full buffer.
-void ExpectReadsOf128(const FakePlatform& fake) {
+Outcome Number(Extended value) { return {TLineKind::kNumber, BitsOf(value), 0}; }
+Outcome NotNumber() { return {TLineKind::kNotNumber, BitsOf(0), 0}; }
+Outcome End() { return {TLineKind::kEnd, BitsOf(0), 0}; }
+Outcome Failed(std::int32_t code) { return {TLineKind::kFailed, BitsOf(0), code}; }
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  static constexpr const char* kNames[] = {"number", "no number", "end", "failed"};
+  *os << kNames[static_cast<int>(o.kind)] << " " << o.value.SignExponent << ":"
+      << o.value.Significand << " code " << o.code;
+}
+
+TEST_F(ConsoleInputTest, FirstReadOpensTheStream) {
+  fake.reads = {{"5\n"}};
+  const TLine line = ReadLine(stream);
+  EXPECT_EQ(line.Kind, TLineKind::kNumber);
+  EXPECT_EQ(line.Value, 5.0L);
+  EXPECT_TRUE(line.Ended);
+  EXPECT_EQ(fake.Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kRead}));
+  EXPECT_EQ(stream.State, TStreamState::kInput);
+  EXPECT_EQ(IoStatus, 0);
+}
+
+TEST_F(ConsoleInputTest, TokensAcrossRefillsOfALongLine) {
+  // The token straddles the end of the first block, and the rest of the
+  // line fills more than one further block: ReadLine leaves it to SkipLine.
+  const std::string line = std::string(123, ' ') + "123456789" + std::string(200, ' ') + "\n";
+  fake.reads = {{line + "7\n"}};
+  const TLine first = ReadLine(stream);
+  EXPECT_EQ(first.Value, 123456789.0L);
+  EXPECT_FALSE(first.Ended);
+  SkipLine(stream);
+  EXPECT_EQ(ReadLine(stream).Value, 7.0L);
+  EXPECT_EQ(IoStatus, 0);
+  EXPECT_GE(fake.CountOf(Kind::kRead), 3);
   for (const FakePlatform::Request& r : fake.requests) {
     if (r.kind == Kind::kRead) {
       EXPECT_EQ(r.count, 128);
@@ -34,159 +87,78 @@ void ExpectReadsOf128(const FakePlatform& fake) {
   }
 }
 
-TEST_F(ConsoleInputTest, FirstReadOpensTheStream) {
-  fake.reads = {{"5\n"}};
-  EXPECT_EQ(ReadNumber(stream), 5.0L);
-  EXPECT_EQ(fake.Kinds(), (std::vector<Kind>{Kind::kGetStdHandle, Kind::kRead}));
-  EXPECT_EQ(stream.State, TStreamState::kInput);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-TEST_F(ConsoleInputTest, TokensAcrossRefillsOfALongLine) {
-  // The token straddles the end of the first buffer, and the rest of the
-  // line fills more than one further buffer.
-  const std::string line = std::string(123, ' ') + "123456789" + std::string(200, ' ') + "\n";
-  fake.reads = {{line + "7\n"}};
-  EXPECT_EQ(ReadNumber(stream), 123456789.0L);
-  EXPECT_EQ(IoStatus, 0);
-  SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), 7.0L);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_GE(fake.CountOf(Kind::kRead), 3);
-  ExpectReadsOf128(fake);
-}
-
-TEST_F(ConsoleInputTest, TokenSplitAcrossTwoDeliveries) {
-  fake.reads = {{"12"}, {"34\n"}};
-  EXPECT_EQ(ReadNumber(stream), 1234.0L);
-  EXPECT_EQ(IoStatus, 0);
-  ExpectReadsOf128(fake);
-}
-
-TEST_F(ConsoleInputTest, BlanksAndEmptyLinesAreSkipped) {
-  fake.reads = {{std::string("\n\n \t\r\n\x01\x20", 8) + std::string(1, '\0') + "\n  42\n"}};
-  EXPECT_EQ(ReadNumber(stream), 42.0L);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-// ReadNumber stops right after its token; SkipLine then takes the rest of
-// the line and its LF, and nothing of the next line.
-struct SkipLineCase {
+// Lines at the edges that the rules name, each read whole from one block.
+struct LinesCase {
   const char* name;
-  const char* input;
-  Extended first;
-  Extended second;
+  std::string input;
+  std::vector<Outcome> lines;
 };
-void PrintTo(const SkipLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
-class SkipLineTest : public ConsoleStreamTest,
-                     public ::testing::WithParamInterface<SkipLineCase> {};
+class LinesTest : public ConsoleInputTest, public ::testing::WithParamInterface<LinesCase> {};
 
-TEST_P(SkipLineTest, TakesTheRestOfTheLine) {
+TEST_P(LinesTest, ComeToWhatTheRulesSay) {
   fake.reads = {{GetParam().input}};
-  EXPECT_EQ(ReadNumber(stream), GetParam().first);
-  SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), GetParam().second);
+  EXPECT_EQ(ReadLines(stream), GetParam().lines);
   EXPECT_EQ(IoStatus, 0);
+}
+
+const std::string k64Digits = "2" + std::string(63, '0');
+
+// M := M * 10 + d for each digit, each step rounded.
+Extended StepByStepDigits(const std::string& digits) {
+  Extended m = 0;
+  for (const char c : digits) m = m * 10 + (c - '0');
+  return m;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, SkipLineTest,
-    ::testing::Values(SkipLineCase{"BlankAfterTheToken", "7 \n8\n", 7, 8},
-                      SkipLineCase{"SecondToken", "3 4\n5\n", 3, 5},
-                      SkipLineCase{"CarriageReturnDoesNotEndALine", "5\r6\n8\n", 5, 8},
-                      SkipLineCase{"InvalidRestOfLine", "2 x\x80y\n9", 2, 9}),
-    [](const ::testing::TestParamInfo<SkipLineCase>& param_info) { return param_info.param.name; });
+    Edges, LinesTest,
+    ::testing::Values(
+        LinesCase{"SplitAcrossTwoDeliveries", "12", {Number(12), End()}},
+        LinesCase{"BlanksAndEmptyLinesBeforeAToken",
+                  std::string("\n\n \t\r\n\x01\x20", 8) + std::string(1, '\0') + "\n  42\n",
+                  {Number(42), End()}},
+        LinesCase{"BlankAfterTheToken", "7 \n8\n", {Number(7), Number(8), End()}},
+        LinesCase{"SecondTokenIsDropped", "3 4\n5\n", {Number(3), Number(5), End()}},
+        LinesCase{"CarriageReturnDoesNotEndALine", "5\r6\n8\n", {Number(5), Number(8), End()}},
+        LinesCase{"RestOfLineMayHoldAnyByte", "2 x\x80y\n9", {Number(2), Number(9), End()}},
+        LinesCase{"TokenIsCutAfter64Bytes",
+                  k64Digits + "123456\n7\n",
+                  {Number(StepByStepDigits(k64Digits)), Number(7), End()}},
+        LinesCase{"InvalidByteWithinThe64", std::string(63, '1') + "x\n", {NotNumber(), End()}},
+        LinesCase{"InvalidByteAfterThe64",
+                  k64Digits + "x\n",
+                  {Number(StepByStepDigits(k64Digits)), End()}},
+        LinesCase{"InvalidTokenIsConsumed", "abc\n7\n", {NotNumber(), Number(7), End()}},
+        LinesCase{"EndOfInputByteEndsTheToken",
+                  "12\x1A"
+                  "99\n",
+                  {Number(12), End()}},
+        LinesCase{"EndOfInputByteBeforeAToken",
+                  " \x1A"
+                  "5\n",
+                  {End()}}),
+    [](const ::testing::TestParamInfo<LinesCase>& param) { return param.param.name; });
 
-TEST_F(ConsoleInputTest, TokenIsCutAfter64Bytes) {
-  const std::string first64 = std::string("2") + std::string(63, '0');
-  fake.reads = {{first64 + "123456\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_DOUBLE_EQ(ToDouble(value), 2e63);
-  EXPECT_EQ(ReadNumber(stream), 123456.0L) << "the bytes past 64 form the next token";
-  EXPECT_EQ(IoStatus, 0);
-}
+// Tokens give the same lines, and the stream goes on the same way, whether
+// they lie whole in the buffer after an earlier line or come one byte per
+// read.
+class TokenPlacementTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_F(ConsoleInputTest, InvalidByteWithinThe64IsInvalid) {
-  fake.reads = {{std::string(63, '1') + "x\n"}};
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-}
-
-TEST_F(ConsoleInputTest, InvalidByteAfterThe64StaysForTheNextToken) {
-  fake.reads = {{std::string("1") + std::string(63, '0') + "x\n"}};
-  EXPECT_DOUBLE_EQ(ToDouble(ReadNumber(stream)), 1e63);
-  EXPECT_EQ(IoStatus, 0);
-  ASSERT_LT(stream.Position, stream.End);
-  EXPECT_EQ(stream.Buffer()[stream.Position], 'x');
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-}
-
-TEST_F(ConsoleInputTest, InvalidTokenIsConsumed) {
-  fake.reads = {{"abc\n7\n"}};
-  ReadNumber(stream);
-  EXPECT_EQ(IoStatus, 106);
-  IoStatus = 0;
-  EXPECT_EQ(ReadNumber(stream), 7.0L);
-  EXPECT_EQ(IoStatus, 0);
-}
-
-// Tokens give the same values and statuses, and the stream goes on the same
-// way, whether they lie whole in the buffer after an earlier line or come one
-// byte per read.
-class TokenPlacementTest : public ::testing::TestWithParam<const char*> {
- protected:
-  struct Reading {
-    ExtendedBits value;
-    std::int32_t status;
-    friend bool operator==(const Reading&, const Reading&) = default;
-  };
-
-  // Every ReadNumber after the first line, up to the end of the input, and
-  // the line step's kinds of the same lines.
-  static std::vector<Reading> ReadAfterAFirstLine(std::deque<FakePlatform::ReadAnswer> reads,
-                                                  std::vector<TLineKind>& kinds) {
-    std::deque<FakePlatform::ReadAnswer> again = reads;
-    FakePlatform fake;
-    fake.reads = std::move(reads);
-    TConsoleStream stream{fake};
-    IoStatus = 0;
-    ReadNumber(stream);
-    SkipLine(stream);
-    std::vector<Reading> readings;
-    for (int i = 0; i < 10; ++i) {
-      const ExtendedBits value = BitsOf(ReadNumber(stream));
-      readings.push_back({value, TakeIoStatus()});
-    }
-    FakePlatform lines_fake;
-    lines_fake.reads = std::move(again);
-    TConsoleStream lines{lines_fake};
-    kinds.clear();
-    for (int i = 0; i < 10; ++i) {
-      const TLine line = ReadLine(lines);
-      kinds.push_back(line.Kind);
-      if (line.Kind == TLineKind::kEnd) break;
-      if (!line.Ended) SkipLine(lines);
-    }
-    return readings;
-  }
-};
-
-TEST_P(TokenPlacementTest, SameResultInTheBufferAndByteByByte) {
+TEST_P(TokenPlacementTest, SameLinesInTheBufferAndByteByByte) {
   const std::string text = std::string("0\n") + GetParam() + "\n7\n";
-  std::vector<TLineKind> whole_kinds;
-  std::vector<TLineKind> split_kinds;
-  const std::vector<Reading> whole = ReadAfterAFirstLine({{text}}, whole_kinds);
-  std::deque<FakePlatform::ReadAnswer> bytes;
-  for (char c : text) bytes.push_back({std::string(1, c)});
-  const std::vector<Reading> split = ReadAfterAFirstLine(std::move(bytes), split_kinds);
-  EXPECT_TRUE(whole == split);
-  EXPECT_EQ(whole_kinds, split_kinds);
-  ASSERT_GE(whole_kinds.size(), 3u);
-  EXPECT_EQ(whole_kinds[whole_kinds.size() - 2], TLineKind::kNumber) << "the line 7";
-  EXPECT_EQ(whole_kinds.back(), TLineKind::kEnd);
+  FakePlatform whole_fake;
+  whole_fake.reads = {{text}};
+  TConsoleStream whole{whole_fake};
+  FakePlatform split_fake;
+  for (const char c : text) split_fake.reads.push_back({std::string(1, c)});
+  TConsoleStream split{split_fake};
+  const std::vector<Outcome> lines = ReadLines(whole);
+  EXPECT_EQ(lines, ReadLines(split));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], Number(7)) << "the line 7";
+  EXPECT_EQ(lines[3], End());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,31 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleInputTest, EndOfInputByteEndsTheInputForGood) {
   fake.reads = {{"12\x1A"}, {"99\n"}};
-  const TLine first = ReadLine(stream);
-  EXPECT_EQ(first.Kind, TLineKind::kNumber);
-  EXPECT_EQ(first.Value, 12.0L);
-  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
+  EXPECT_EQ(ReadLines(stream), (std::vector<Outcome>{Number(12), End()}));
   SkipLine(stream);
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
   EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   EXPECT_EQ(fake.CountOf(Kind::kRead), 1) << "nothing past the 0x1A byte is read";
   EXPECT_EQ(IoStatus, 0);
 }
 
 // A read of zero bytes and a broken pipe both end the input for good.
-class EndOfInputTest : public ConsoleStreamTest,
+class EndOfInputTest : public ConsoleInputTest,
                        public ::testing::WithParamInterface<FakePlatform::ReadAnswer> {};
 
 TEST_P(EndOfInputTest, EndsWithoutAToken) {
   fake.reads = {GetParam(), {"5\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(SignBit(value));
-  EXPECT_EQ(IoStatus, 0);
-
-  const std::size_t requests = fake.requests.size();
   EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
-  ReadNumber(stream);
+  const std::size_t requests = fake.requests.size();
   SkipLine(stream);
   EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
   EXPECT_EQ(fake.requests.size(), requests) << "no system request after the end";
@@ -233,65 +195,266 @@ INSTANTIATE_TEST_SUITE_P(Answers, EndOfInputTest,
                          ::testing::Values(FakePlatform::ReadAnswer{"", 0},
                                            FakePlatform::ReadAnswer{"", 109}));
 
-TEST_F(ConsoleInputTest, EndRightAfterATokenKeepsTheToken) {
-  fake.reads = {{"5"}};
-  const TLine line = ReadLine(stream);
-  EXPECT_EQ(line.Kind, TLineKind::kNumber);
-  EXPECT_EQ(line.Value, 5.0L);
-  SkipLine(stream);
-  EXPECT_EQ(ReadLine(stream).Kind, TLineKind::kEnd);
-}
-
 TEST_F(ConsoleInputTest, ReadFailureBeforeATokenIsTriedAgain) {
   fake.reads = {{"", 5}, {"8\n"}};
-  const Extended value = ReadNumber(stream);
-  EXPECT_EQ(value, 0.0L);
-  EXPECT_FALSE(SignBit(value));
-  EXPECT_EQ(IoStatus, 5);
-
-  IoStatus = 0;
-  EXPECT_EQ(ReadNumber(stream), 8.0L);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_EQ(fake.CountOf(Kind::kRead), 2);
+  EXPECT_EQ(ReadLines(stream, 1), (std::vector<Outcome>{Failed(5)}));
+  EXPECT_EQ(ReadLines(stream), (std::vector<Outcome>{Number(8), End()}));
+  EXPECT_EQ(IoStatus, 0) << "the line step leaves no status";
 }
 
-// A token that a failed read cuts short is not what the input holds: its
-// code stays, neither 106 nor the digits before the failure stand for it.
+// A token that a failed read cuts short is not what the input holds: the
+// line is the failure, with its code.
 TEST_F(ConsoleInputTest, ReadFailureInsideATokenGivesItsCode) {
-  fake.reads = {{"12"}, {"", 5}};
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
+  fake.reads = {{"1x"}, {"", 1117}};
+  EXPECT_EQ(ReadLines(stream), (std::vector<Outcome>{Failed(1117)}));
+  EXPECT_EQ(IoStatus, 0);
+}
+
+TEST_F(ConsoleInputTest, ReadFailureInTheRestOfALineLeavesItsCode) {
+  fake.reads = {{"5 " + std::string(130, 'x')}, {"", 5}};
+  const TLine line = ReadLine(stream);
+  EXPECT_EQ(line.Value, 5.0L);
+  EXPECT_FALSE(line.Ended);
+  SkipLine(stream);
   EXPECT_EQ(IoStatus, 5);
-  IoStatus = 0;
-  FakePlatform lines_fake;
-  lines_fake.reads = {{"1x"}, {"", 1117}};
-  TConsoleStream lines{lines_fake};
-  const TLine line = ReadLine(lines);
-  EXPECT_EQ(line.Kind, TLineKind::kFailed);
-  EXPECT_EQ(line.Code, 1117);
-  EXPECT_EQ(IoStatus, 0) << "the line step leaves no status";
 }
 
 TEST_F(ConsoleInputTest, MissingInputHandleGives104AndIsTriedAgain) {
   fake.has_input_handle = false;
   fake.reads = {{"9\n"}};
-  EXPECT_EQ(ReadNumber(stream), 0.0L);
-  EXPECT_EQ(IoStatus, 104);
+  EXPECT_EQ(ReadLines(stream, 1), (std::vector<Outcome>{Failed(104)}));
   EXPECT_EQ(fake.CountOf(Kind::kRead), 0);
-  EXPECT_EQ(fake.CountOf(Kind::kGetStdHandle), 1);
-
-  IoStatus = 0;
   fake.has_input_handle = true;
-  EXPECT_EQ(ReadNumber(stream), 9.0L);
+  EXPECT_EQ(ReadLine(stream).Value, 9.0L);
   EXPECT_EQ(fake.CountOf(Kind::kGetStdHandle), 2);
   EXPECT_EQ(IoStatus, 0);
 }
 
 TEST_F(ConsoleInputTest, CloseInputLeavesTheHandleOpen) {
   fake.reads = {{"1\n"}};
-  ReadNumber(stream);
+  ReadLine(stream);
   CloseInput(stream);
   EXPECT_EQ(stream.State, TStreamState::kClosed);
   EXPECT_EQ(fake.CountOf(Kind::kCloseHandle), 0);
+}
+
+// Random inputs, and the places in them where a block should end now and
+// then: right after a token's 64th byte and at the ends of tokens, where
+// the stream decides whether a token may go on.
+class InputMaker {
+ public:
+  explicit InputMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string Make(std::vector<std::size_t>& edges) {
+    std::string input;
+    const int lines = Pick(1, 40);
+    for (int i = 0; i < lines; ++i) {
+      if (Chance(8)) input += Blanks();
+      if (Chance(10)) input += "\n";
+      const std::size_t start = input.size();
+      input += Token();
+      edges.push_back(input.size());
+      if (input.size() - start > 64) edges.push_back(start + 64);
+      if (Chance(4)) input += Blanks() + Rest();
+      input += Chance(5) ? "\r\n" : "\n";
+      edges.push_back(input.size());
+    }
+    if (Chance(10)) {
+      input.insert(static_cast<std::size_t>(Pick(0, static_cast<int>(input.size()))), 1, '\x1A');
+    }
+    if (Chance(4)) input.pop_back();  // no line end after the last line
+    return input;
+  }
+
+  // Reads of the input in blocks of random sizes, often ending at an edge,
+  // with failed reads (an I/O error, access denied, a broken pipe) now and
+  // then.  Reads of a file deliver whole blocks of 128 bytes but now and
+  // then.
+  std::deque<FakePlatform::ReadAnswer> Script(const std::string& input,
+                                              const std::vector<std::size_t>& edges,
+                                              bool file = false) {
+    std::deque<FakePlatform::ReadAnswer> script;
+    std::size_t next = 0;
+    while (next < input.size()) {
+      if (Chance(40)) {
+        static constexpr std::int32_t kCodes[] = {1117, 5, 109};
+        script.push_back({"", kCodes[Pick(0, 2)]});
+        continue;
+      }
+      if (file && !Chance(6)) {
+        const std::size_t end = std::min(next + 128, input.size());
+        script.push_back({input.substr(next, end - next)});
+        next = end;
+        continue;
+      }
+      std::size_t end = next + static_cast<std::size_t>(Chance(3) ? Pick(1, 8) : Pick(1, 128));
+      if (Chance(2)) {
+        for (const std::size_t edge : edges) {
+          if (edge > next && edge <= next + 128) {
+            end = edge;
+            if (Chance(2)) break;
+          }
+        }
+      }
+      end = std::min(end, input.size());
+      script.push_back({input.substr(next, end - next)});
+      next = end;
+    }
+    return script;
+  }
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  bool Chance(int one_in) { return Pick(1, one_in) == 1; }
+
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Pick(0, 9));
+    return digits;
+  }
+
+  std::string Blanks() {
+    static constexpr char kBlanks[] = {' ', '\t', '\r', '\0', '\x01', '\x1F', ' ', '\v'};
+    std::string blanks;
+    for (int n = Pick(1, 4); n > 0; --n) blanks += kBlanks[Pick(0, 7)];
+    return blanks;
+  }
+
+  std::string Rest() {
+    std::string rest;
+    for (int n = Pick(0, 150); n > 0; --n) {
+      const int byte = Pick(0, 255);
+      if (byte != '\n' && byte != 0x1A) rest += static_cast<char>(byte);
+    }
+    return rest;
+  }
+
+  std::string Token() {
+    switch (Pick(0, 9)) {
+      case 0: {  // 57 to 70 bytes, digits with now and then a point
+        const int length = Pick(57, 70);
+        if (Chance(3)) {
+          // Leading zeros before a number that overflows, or nearly does,
+          // within the first 64 bytes or past them.
+          static constexpr const char* kTails[] = {"1e4933", "1e4900", "5", "-1"};
+          std::string token = kTails[Pick(0, 3)];
+          return std::string(static_cast<std::size_t>(length) - token.size(), '0') + token;
+        }
+        std::string token = Digits(length);
+        if (Chance(2)) token[static_cast<std::size_t>(Pick(0, length - 1))] = '.';
+        if (Chance(4)) token[static_cast<std::size_t>(Pick(0, length - 1))] = 'x';
+        return token;
+      }
+      case 1: {  // beyond the range, or far inside it
+        static constexpr const char* kLarge[] = {"1e4933",  "9e4932",        "1e5119", "1e5120",
+                                                 "-1e4933", "1e400",         "1e-400", "-1e-5000",
+                                                 "0e6000",  "1e99999999999", "4e-4951"};
+        return kLarge[Pick(0, 10)];
+      }
+      case 2: {  // no number
+        static constexpr const char* kInvalid[] = {"abc",   "1,5",      "12x",  "+",   "-",
+                                                   "1e",    "1e+",      "e",    "+-5", ".x",
+                                                   "1.5.2", "\xC3\xA9", "5abc", "INF"};
+        return kInvalid[Pick(0, 13)];
+      }
+      default: {  // a number of any other shape
+        std::string token;
+        if (Chance(4)) token += Chance(2) ? "-" : "+";
+        token += Digits(Pick(Chance(5) ? 0 : 1, Chance(4) ? 25 : 7));
+        if (Chance(2)) {
+          token += '.';
+          token += Digits(Pick(0, Chance(4) ? 20 : 4));
+        }
+        if (Chance(6)) {
+          token += Chance(2) ? "e" : "E";
+          if (Chance(2)) token += Chance(2) ? "-" : "+";
+          token += Digits(Pick(1, 4));
+        }
+        return token;
+      }
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+// 4000 random inputs, each with its script of reads; with `file`, reads of
+// whole blocks that the platform hands over up to 2-32 at once, as for a
+// file read ahead: the stream takes them one at a time all the same, so
+// its reads, its bytes taken and the count it keeps must still be those
+// of one block a read.
+std::string FirstDifference(std::uint32_t seed, bool file) {
+  ResetArithmetic();
+  InputMaker maker(seed);
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::vector<std::size_t> edges;
+    const std::string input = maker.Make(edges);
+    const std::deque<FakePlatform::ReadAnswer> script = maker.Script(input, edges, file);
+    const int ahead = file ? maker.Pick(2, 32) : 0;
+    const std::string difference = input_reference::CompareLineByLine(script, 1000, ahead);
+    if (!difference.empty()) {
+      return "trial " + std::to_string(trial) + ", input of " + std::to_string(input.size()) +
+             " bytes, up to " + std::to_string(ahead) + " blocks at once: " + difference;
+    }
+  }
+  return "";
+}
+
+TEST(ReadLineTest, AgreesWithTheRulesOnRandomInputsInRandomBlocks) {
+  EXPECT_EQ(FirstDifference(20261217, false), "");
+}
+
+TEST(ReadLineTest, AgreesWithTheRulesOnAFileReadAhead) {
+  EXPECT_EQ(FirstDifference(20261218, true), "");
+}
+
+// The lines that the step reads from words, at the edges of that form and
+// just past them, each placed so that a block's end falls at every byte of
+// it, in blocks read one at a time and in blocks read ahead.
+TEST(ReadLineTest, AgreesWithTheRulesOnShortLinesAcrossBlockEnds) {
+  static constexpr const char* kLines[] = {
+      "",                         // no token
+      ".5",                       // no digit before the point
+      "7",                        // one digit
+      "1234567",                  // the most whole digits
+      "12345678",                 // one more
+      "5.",                       // a point and no digits after it
+      "1.1234567",                // the most digits after the point in one word
+      "1.12345678",               // a second word, empty
+      "1234.5678",                // all in one word together
+      "12345.6789",               // one digit more than a word
+      "1234567.1234567",          // two full words less one digit each
+      "12345.123456789012345",    // 20 digits
+      "9999999.999999999999999",  // the most digits: 22
+      "1.1234567890123456",       // 16 digits after the point
+      "0000000.000000000000000",  // zeros
+      "123.5\r",                  // a CR before the LF
+      "12.5e3",                   // an exponent
+      "12.5 ",                    // a blank before the LF
+  };
+  for (const char* line : kLines) {
+    const std::string text = line;
+    for (std::size_t cut = 0; cut <= text.size() + 1; ++cut) {
+      // Lines "0" (and one "00") fill the first block up to `cut` bytes
+      // before its end.
+      std::string input;
+      const std::size_t fill = kStreamBufferSize - cut;
+      if (fill % 2 == 1) input += "00\n";
+      while (input.size() < fill) input += "0\n";
+      input += text + "\n" + text + "\n-1\n";
+      std::deque<FakePlatform::ReadAnswer> script;
+      for (std::size_t at = 0; at < input.size(); at += kStreamBufferSize) {
+        script.push_back({input.substr(at, kStreamBufferSize)});
+      }
+      for (const int ahead : {0, 32}) {
+        ResetArithmetic();
+        EXPECT_EQ(input_reference::CompareLineByLine(script, 1000, ahead), "")
+            << "line [" << text << "], the block ending " << cut << " bytes into it, " << ahead
+            << " blocks at once";
+      }
+    }
+  }
 }
 
 }  // namespace

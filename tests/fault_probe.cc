@@ -32,8 +32,7 @@ void CommitFault() {
     (void)*null_pointer;
   } else if (std::strcmp(fault_name, "null-read-after-line") == 0) {
     // One line of standard input is taken first.
-    (void)ReadNumber(ConsoleInput);
-    SkipLine(ConsoleInput);
+    if (!ReadLine(ConsoleInput).Ended) SkipLine(ConsoleInput);
     (void)*null_pointer;
   } else if (std::strcmp(fault_name, "read-only-write") == 0) {
     static const int constant = 1;

@@ -264,6 +264,14 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
 
 #endif  // !defined(_WIN32)
 
+void TextInPaddedBytes::Put(const std::string& text) {
+  const auto size = static_cast<std::int32_t>(text.size());
+  if (size > kCapacity) throw std::length_error("a text beyond the padded bytes");
+  std::memcpy(bytes_.Data(), text.data(), text.size());
+  bytes_.PlaceBound(size);
+  for (std::int32_t i = size + 1; i <= kCapacity + kTokenCapacity; ++i) bytes_.Data()[i] = '7';
+}
+
 std::string ResultLine(const std::string& mean_field, const std::string& count) {
   return "ari. prumer je " + mean_field + " z " + count + " hodnot\r\n";
 }

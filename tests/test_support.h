@@ -14,6 +14,7 @@
 
 #include "console/console_stream.h"
 #include "console/io_status.h"
+#include "console/scan_bytes.h"
 #include "core/real.h"
 #include "platform/platform.h"
 #include "tests/fake_platform.h"
@@ -101,6 +102,20 @@ std::string Describe(Extended value);
 
 // Equal bit for bit in the 80 bits of the format: tells -0 from +0.
 ::testing::AssertionResult SameBits(Extended expected, Extended actual);
+
+// A text of up to 256 bytes in padded bytes, as the reader's scans walk
+// them: the bound byte right after it, and digits in the room after that,
+// which no scan may take.
+class TextInPaddedBytes {
+ public:
+  explicit TextInPaddedBytes(const std::string& text) { Put(text); }
+  void Put(const std::string& text);
+  TScanPointer At(std::int32_t index) { return bytes_.At(index); }
+
+ private:
+  static constexpr std::int32_t kCapacity = 256;
+  TPaddedBytes<kCapacity> bytes_;
+};
 
 // A console stream over a recording fake, with IoStatus clear before and
 // after each test.
