@@ -51,7 +51,6 @@ class TScanPointer {
   friend TScanPointer operator+(TScanPointer p, std::ptrdiff_t n) { return p += n; }
   friend std::ptrdiff_t operator-(TScanPointer a, TScanPointer b) { return a.at_ - b.at_; }
   friend bool operator==(TScanPointer, TScanPointer) = default;
-  friend auto operator<=>(TScanPointer, TScanPointer) = default;
 
  private:
   template <std::int32_t>

@@ -106,15 +106,13 @@ inline bool TakeSign(TScanPointer& p) {
 }
 
 // Takes the run of digits at p on into value, a word at a time:
-// value * 10^n + the run's value, modulo 2^64.  With a cap, value stops
-// growing once it has passed the cap.  Returns the byte after the run.
-template <std::uint64_t kCap = 0>
+// value * 10^n + the run's value, modulo 2^64.  Returns the byte after the
+// run.
 inline TScanPointer TakeDigits(TScanPointer p, std::uint64_t& value) {
   for (;;) {
     const TDigitWord word(p);
     const std::int32_t n = word.Count();
-    // A capped value below the cap times 10^8 stays far below 2^64.
-    if (kCap == 0 || value <= kCap) value = value * kPowersOfTen[n] + word.Value(n);
+    value = value * kPowersOfTen[n] + word.Value(n);
     p += n;
     if (n < kWordSize) return p;
   }
@@ -140,9 +138,10 @@ inline Extended DigitsValue(const TNumber& number) {
     const TScanPointer first = number.WholeDigits != 0 ? number.Whole : number.Whole + 1;
     const std::uint64_t lead = DigitOf(*first);
     const std::uint64_t rest = number.Digits - lead * kPowersOfTen[kExactDigits];
-    const std::uint64_t head = lead * kPowersOfTen[kExactDigits - 1] + rest / 10;
+    const std::uint64_t tenths = rest / 10;
+    const std::uint64_t head = lead * kPowersOfTen[kExactDigits - 1] + tenths;
     const Extended shifted = static_cast<Extended>(head) * 10;
-    return shifted + static_cast<int>(rest % 10);
+    return shifted + static_cast<int>(rest - tenths * 10);
   }
   return RoundedDigits(number.Whole, number.WholeDigits, number.FractionDigits);
 }
@@ -153,46 +152,53 @@ template <bool kShortFormFirst, class Take>
 [[gnu::always_inline]] inline auto ScanToken(TScanPointer p, Take take) {
   using namespace number_scan;
   if constexpr (kShortFormFirst) {
-    // 1 to 7 digits, then maybe a point and up to 15 digits: each run one
-    // or two words, the token at most 23 bytes, far short of the cut.  The
-    // form is settled before any digit's value is made.
+    // 1 to 7 digits, maybe a point and up to 15 digits, maybe an exponent
+    // of 1 to 7 digits, each run one or two words: at most 32 bytes, far
+    // short of the cut.  The commonest shapes, ended by their LF, hand their
+    // token on by themselves, so that what each knows (no point, no scale,
+    // the line's end) holds where the token is taken.
     const TDigitWord whole(p);
     const std::int32_t n = whole.Count();
-    if (static_cast<std::uint32_t>(n - 1) < 7u) [[likely]] {
-      TScanPointer end = p + n;
-      if (*end != '.') {
-        const TNumber number{p, whole.Value(n), n, 0, 0, false};
-        if (*end == '\n') [[likely]]
-          return take(TToken{p, end, true, false, number});
-        if (*end == kBoundByte) return take(TToken{p, end, true, true, number});
+    TScanPointer end = p + n;
+    bool short_form = static_cast<std::uint32_t>(n - 1) < 7u;
+    std::uint64_t digits = 0;
+    std::int32_t fraction = 0;
+    if (short_form && *end != '.') [[likely]] {
+      digits = whole.Value(n);
+      if (*end == '\n') [[likely]]
+        return take(TToken{p, end, true, false, {p, digits, n, 0, 0, false}});
+    } else if (short_form) {
+      const TDigitWord first(end + 1);
+      fraction = first.Count();
+      if (fraction < kWordSize) {
+        digits = whole.Value(n) * kPowersOfTen[fraction] + first.Value(fraction);
       } else {
-        const TDigitWord first(end + 1);
-        const std::int32_t f = first.Count();
-        if (f < kWordSize) {
-          end += 1 + f;
-          if (IsLineEndOrBound(*end)) [[likely]] {
-            const TNumber number{p,    whole.Value(n) * kPowersOfTen[f] + first.Value(f), n, f, -f,
-                                 false};
-            if (*end == '\n') [[likely]]
-              return take(TToken{p, end, true, false, number});
-            return take(TToken{p, end, true, true, number});
-          }
-        } else {
-          const TDigitWord second(end + 1 + kWordSize);
-          const std::int32_t g = second.Count();
-          end += 1 + kWordSize + g;
-          if (g < kWordSize && IsLineEndOrBound(*end)) {
-            const std::uint64_t digits =
-                (whole.Value(n) * kPowersOfTen[kWordSize] + first.Value(kWordSize)) *
-                    kPowersOfTen[g] +
-                second.Value(g);
-            const TNumber number{p, digits, n, kWordSize + g, -(kWordSize + g), false};
-            if (*end == '\n') [[likely]]
-              return take(TToken{p, end, true, false, number});
-            return take(TToken{p, end, true, true, number});
-          }
-        }
+        const TDigitWord second(end + 1 + kWordSize);
+        const std::int32_t more = second.Count();
+        short_form = more < kWordSize;
+        digits = (whole.Value(n) * kPowersOfTen[kWordSize] + first.Value(kWordSize)) *
+                     kPowersOfTen[more] +
+                 second.Value(more);
+        fraction += more;
       }
+      end += 1 + fraction;
+      if (short_form && *end == '\n') [[likely]] {
+        return take(TToken{p, end, true, false, {p, digits, n, fraction, -fraction, false}});
+      }
+    }
+    std::int32_t scale = -fraction;
+    if (short_form && (*end | 0x20) == 'e') {
+      TScanPointer q = end + 1;
+      const bool negative = TakeSign(q);
+      const TDigitWord exponent(q);
+      const std::int32_t k = exponent.Count();
+      short_form = static_cast<std::uint32_t>(k - 1) < 7u;
+      const auto e = static_cast<std::int32_t>(exponent.Value(k));
+      scale += negative ? -e : e;
+      end = q + k;
+    }
+    if (short_form && IsLineEndOrBound(*end)) {
+      return take(TToken{p, end, true, *end == kBoundByte, {p, digits, n, fraction, scale, false}});
     }
   }
   p = SkipBlanks(p);
@@ -223,14 +229,17 @@ template <bool kShortFormFirst, class Take>
       const bool exponent_negative = TakeSign(stop);
       complete = DigitOf(*stop) <= 9;
       if (complete) {
+        // Leading zeros change no exponent; past 10 digits more, it is
+        // beyond the cap, where its digits may have wrapped.
+        while (*stop == '0') ++stop;
+        const TScanPointer first = stop;
         std::uint64_t exponent = 0;
-        stop = TakeDigits<kExponentCap>(stop, exponent);
-        // Beyond the cap every scale gives infinity or zero alike, so clamping
-        // changes no result; it keeps the scale inside 32 bits.
-        constexpr std::int64_t kCap = static_cast<std::int64_t>(kExponentCap);
-        const std::int64_t e = exponent < kExponentCap ? static_cast<std::int64_t>(exponent) : kCap;
-        const std::int64_t scaled = (exponent_negative ? -e : e) + scale;
-        scale = static_cast<std::int32_t>(scaled < -kCap ? -kCap : scaled > kCap ? kCap : scaled);
+        stop = TakeDigits(stop, exponent);
+        if (stop - first > 10 || exponent > kExponentCap) exponent = kExponentCap;
+        // Beyond the cap every scale gives infinity or zero alike; below it
+        // the scale stays inside 32 bits.
+        const auto e = static_cast<std::int32_t>(exponent);
+        scale += exponent_negative ? -e : e;
       }
     }
     // Only a token that is no number goes on past its number syntax.

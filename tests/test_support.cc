@@ -269,7 +269,9 @@ void TextInPaddedBytes::Put(const std::string& text) {
   if (size > kCapacity) throw std::length_error("a text beyond the padded bytes");
   std::memcpy(bytes_.Data(), text.data(), text.size());
   bytes_.PlaceBound(size);
-  for (std::int32_t i = size + 1; i <= kCapacity + kTokenCapacity; ++i) bytes_.Data()[i] = '7';
+  for (std::int32_t i = size + 1; i <= kCapacity + TPaddedBytes<kCapacity>::kRoomAfter; ++i) {
+    bytes_.Data()[i] = '7';
+  }
 }
 
 std::string ResultLine(const std::string& mean_field, const std::string& count) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -230,6 +231,24 @@ TEST(ScanTokenTest, ATokenHasAtMost64Bytes) {
     EXPECT_TRUE(token.IsNumber);
     EXPECT_TRUE(SameBits(StepByStepDigits(digits.substr(0, static_cast<std::size_t>(expected))),
                          TextToReal(token.Number)));
+  }
+}
+
+// A token at the very end of a full buffer: every word its scan loads, and
+// its 64-byte cut, lie in the room after the valid bytes.  The buffer is
+// allocated alone, so that the sanitizer build sees a byte past it.
+TEST(ScanTokenTest, ScansAtTheEndOfAFullBufferStayInsideItsRoom) {
+  constexpr std::int32_t kFull = 4096;
+  for (const std::string last : {"7", "x", "-", "1.", "1e"}) {
+    SCOPED_TRACE(last);
+    const auto bytes = std::make_unique<TPaddedBytes<kFull>>();
+    const auto size = static_cast<std::int32_t>(last.size());
+    std::memset(bytes->Data(), ' ', kFull - size);
+    std::memcpy(bytes->Data() + kFull - size, last.data(), last.size());
+    bytes->PlaceBound(kFull);
+    const TToken token = Scan(bytes->At(kFull - size));
+    EXPECT_EQ(token.End, bytes->At(kFull));
+    EXPECT_TRUE(token.MayGoOn) << "the token may go on past the valid bytes";
   }
 }
 
