@@ -34,6 +34,9 @@ void EnterValues(double& mean, std::int32_t& count) {
   std::int32_t values = 0;
   LineReader lines(ConsoleInput);
   for (;;) {
+    // Not const: GCC keeps a const object that a call's result is built in
+    // in memory, 12 instructions a line more on the short lines
+    // (bench/run.sh (c)).
     TLine line = lines.Next();
     if (line.Kind != TLineKind::kNumber) {
       // A read that fails ends the run, wherever in the line it falls: what
@@ -47,9 +50,10 @@ void EnterValues(double& mean, std::int32_t& count) {
     }
     // The value is stored before the rest of the line is read.  A value
     // below 10^64 passes the largest Double neither alone nor added to a
-    // finite sum: near that Double it is far less than half the sum's last
-    // place.  So its store and its sum go unchecked, 10 instructions a line
-    // fewer on the benchmark's files (callgrind).
+    // finite sum: near that Double it is far less than half the last place
+    // of the Extended sum (2^960).  So its store and its sum go unchecked,
+    // 17 instructions a line fewer on the mixed numbers (bench/run.sh (c)).
+    static_assert(1e64 < 0x1p959, "10^64 lies below half the last place near the largest Double");
     const bool unchecked = line.BelowTenTo64;
     const double value =
         unchecked ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());

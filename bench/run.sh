@@ -165,7 +165,7 @@ C
 cc -O3 -static -o "$tmp/lines" "$tmp/lines.c" 2>/dev/null || cc -O3 -o "$tmp/lines" "$tmp/lines.c" \
     || die "cannot compile the LF-counting C program"
 
-declare -A speed base_speed rss file_ns
+declare -A speed base_speed rss file_ns time_ratio
 same_output=yes
 # Two kinds of input: mixed numbers (gen) and short lines (gen_short).
 for kind in mixed short; do
@@ -181,6 +181,7 @@ for kind in mixed short; do
             cmp -s "$tmp/out.mean" "$tmp/out.base" || same_output=no
             read -r tm tb ta tr <<<"$(in_turns 5 "$f" run_mean run_base run_mawk run_reads)"
             base_speed[$kind$n]=$(calc 'ta / tb' ta="$ta" tb="$tb")
+            time_ratio[$kind$n]=$(calc 'tm / tb' tm="$tm" tb="$tb")
         else
             read -r tm ta tr <<<"$(in_turns 5 "$f" run_mean run_mawk run_reads)"
         fi
@@ -231,6 +232,7 @@ for kind in mixed short; do
     if [ -n "$base" ]; then
         read -r pm pb pa pr pl <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_base pipe_mawk pipe_reads pipe_lines)"
         base_pipe_ratio[$kind]=$(calc 'pb / pr' pb="$pb" pr="$pr")
+        time_ratio[pipe_$kind]=$(calc 'pm / pb' pm="$pm" pb="$pb")
     else
         read -r pm pa pr pl <<<"$(in_turns "${PIPE_ROUNDS:-5}" "$f" pipe_mean pipe_mawk pipe_reads pipe_lines)"
     fi
@@ -269,6 +271,23 @@ if command -v valgrind >/dev/null; then
     done
 else
     echo "== instructions: valgrind not found, not counted"
+fi
+
+# The line step alone, per form of line (tests/console_input_perftest.cc):
+# it is built with the test suite, so it runs where build/ has the suite,
+# and beside it the baseline's own, where its tree has one.
+echo "== the line step alone (build/tests/console_input_perftest)"
+perftest_args=(--benchmark_min_time=0.2 --benchmark_counters_tabular=true)
+if grep -q '^BUILD_TESTING:BOOL=ON' "$root/build/CMakeCache.txt" 2>/dev/null &&
+    (cd "$root" && cmake --build build -j "$(nproc)" --target console_input_perftest >/dev/null); then
+    "$root/build/tests/console_input_perftest" "${perftest_args[@]}" 2>/dev/null | sed 's/^/  /'
+    base_perftest=$(dirname "${base:-/nonexistent/x}")/tests/console_input_perftest
+    if [ -x "$base_perftest" ]; then
+        echo "  baseline ($base_perftest):"
+        "$base_perftest" "${perftest_args[@]}" 2>/dev/null | sed 's/^/  /'
+    fi
+else
+    echo "  not run: build/ has no test suite (configure it with -DBUILD_TESTING=ON)"
 fi
 
 # Startup: empty input vs a static C program that does nothing.
@@ -321,6 +340,10 @@ fi
 if [ -n "$base" ]; then
     echo "== against the baseline $base (this run; no more than 10% worse)"
     echo "same output on every file: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
+    echo "time mean / baseline:" \
+         "short files $(calc 'sprintf("x%.3f x%.3f", a, b)' a="${time_ratio[short1000000]}" b="${time_ratio[short10000000]}")," \
+         "mixed files $(calc 'sprintf("x%.3f x%.3f", a, b)' a="${time_ratio[mixed1000000]}" b="${time_ratio[mixed10000000]}")," \
+         "pipes short $(calc 'sprintf("x%.3f", a)' a="${time_ratio[pipe_short]}") mixed $(calc 'sprintf("x%.3f", a)' a="${time_ratio[pipe_mixed]}")"
     for kind in mixed short; do
         echo "(a) $kind lines/s ratio to mawk: mean x$(calc 'sprintf("%.2f", s)' s="${speed[${kind}10000000]}")," \
              "baseline x$(calc 'sprintf("%.2f", s)' s="${base_speed[${kind}10000000]}"):" \

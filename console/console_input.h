@@ -73,19 +73,23 @@ inline TLine LineOfToken(TConsoleStream& stream, const TToken& token) {
   return line;
 }
 
-// Always in line in the entry loop: 1.9 instructions a line fewer on the
-// benchmark's files (callgrind) than where the compiler chooses.
+// In line wherever it is used: 56 instructions a line fewer on the short
+// lines (bench/run.sh (c)).
 [[gnu::always_inline]] inline TLine ReadLine(TConsoleStream& stream) {
+  // A token, or blanks, that ran into a bound byte are read again from
+  // Position once the accessor has more.
   struct TStep {
-    bool More;
+    bool Again;
     TLine Line;
   };
   for (;;) {
+    // Not const: GCC keeps a const object that a call's result is built in
+    // in memory, 22 instructions a line more on the short lines ((c)).
     TStep step = ScanToken(stream.Bytes.At(stream.Position), [&stream](const TToken& token) {
       if (!token.MayGoOn) [[likely]]
         return TStep{false, LineOfToken(stream, token)};
       stream.Position = stream.Bytes.IndexOf(token.Start);
-      TRead read = AtBound(stream, token.End);
+      const TRead read = AtBound(stream, token.End);
       TStep at_bound{read.Onward == TOnward::kMore, {}};
       if (read.Onward == TOnward::kFailed) {
         at_bound.Line.Kind = TLineKind::kFailed;
@@ -96,21 +100,23 @@ inline TLine LineOfToken(TConsoleStream& stream, const TToken& token) {
       }
       return at_bound;
     });
-    if (!step.More) return step.Line;
+    if (!step.Again) return step.Line;
   }
 }
 
-// The entry loop's lines: ReadLine, and SkipLine for the rest of a line
-// that ReadLine left, over one stream.  The reader keeps a copy of the
-// stream's Position from line to line, and puts it back before each line,
-// so that the compiler holds it in a register: otherwise it reads Position
-// back from the stream after every line, on the path from one line's start
-// to the next.  So every step on the stream between lines must go through
-// the reader.
+// The entry's lines, read one after another: ReadLine, and SkipLine for
+// the rest of a line that ReadLine left.  The program reads the entry
+// through one reader and steps on the stream through nothing else while it
+// lives: the reader keeps the stream's Position in a register of its own
+// from line to line, and puts it back before each step, instead of reading
+// it back from memory at every line's start (10% less time on the short
+// lines, bench/run.sh (a)).
 class LineReader {
  public:
   explicit LineReader(TConsoleStream& stream) : stream_(stream), position_(stream.Position) {}
 
+  // In line in the entry loop: 60 instructions a line fewer on the short
+  // lines ((c)).
   [[gnu::always_inline]] TLine Next() {
     stream_.Position = position_;
     TLine line = ReadLine(stream_);

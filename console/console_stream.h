@@ -19,7 +19,6 @@ inline constexpr std::int32_t kStreamBufferSize = 128;
 // Room for the blocks of kStreamBufferSize bytes that a handle read ahead
 // hands over at once (platform::Platform::ReadAhead).
 inline constexpr std::int32_t kAheadCapacity = 32 * kStreamBufferSize;
-inline constexpr unsigned char kEndOfInputByte = kBoundByte;
 
 enum class TStreamState { kClosed, kInput, kOutput };
 
@@ -98,8 +97,8 @@ struct TRead {
 TRead ReadBlock(TConsoleStream& stream);
 
 // Takes the next block that the stream holds read ahead: the covered byte
-// comes back, and the bound byte moves to the block's end.  Called by the
-// accessor alone.
+// comes back, and the bound byte moves to the block's end.  The accessor's
+// own step, which ReadBlock takes for the first block it reads.
 inline void TakeHeldBlock(TConsoleStream& stream) {
   stream.Bytes.Data()[stream.End] = stream.Covered;
   const std::int32_t next = stream.Filled - stream.End > kStreamBufferSize
@@ -118,8 +117,9 @@ inline void TakeHeldBlock(TConsoleStream& stream) {
 // again (the start of a token that End may have cut short, or the stop
 // itself).  A 0x1A byte before End is in the input: the input has ended
 // there (kEnd), and the byte stays, never taken.  At End the input may go
-// on: the next block is taken where the stream holds it already, or else
-// read (ReadBlock).
+// on: the next block is taken where the stream holds it already, here in
+// line (7 instructions a line fewer on the short lines, bench/run.sh (c)),
+// or else read (ReadBlock).
 inline TRead AtBound(TConsoleStream& stream, TScanPointer stop) {
   if (stop != stream.Bytes.At(stream.End)) return {TOnward::kEnd, 0};
   if (stream.End < stream.Filled) {

@@ -35,8 +35,9 @@ class TDigitWord {
 
  private:
   static constexpr std::uint64_t kEachByte = 0x0101'0101'0101'0101;
-  // A shift up by 8 - n bytes as a product, modulo 2^64: one multiplication
-  // where a shift by all eight bytes would be no shift at all.
+  // A shift up by 8 - n bytes as a product, modulo 2^64, where a shift by
+  // all eight bytes would be no shift at all: 7 instructions a line fewer
+  // than two shifts on the short lines (bench/run.sh (c)).
   static constexpr std::uint64_t kShiftUp[kWordSize + 1] = {
       0, 1ULL << 56, 1ULL << 48, 1ULL << 40, 1ULL << 32, 1ULL << 24, 1ULL << 16, 1ULL << 8, 1};
 

@@ -105,10 +105,8 @@ inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent);
 Extended ScaleUp(Extended value, std::uint32_t n);
 Extended ScaleDown(Extended value, std::uint32_t n);
 
-// A power below 10^32 divides in one step, made here, in line: 15
-// instructions a line off the benchmark's file of 10^6 lines (callgrind),
-// where most numbers have a fraction; and a power of 10^0 is no step at all,
-// 1.1 instructions fewer than a division by 1.
+// A power below 10^32 divides in one step, made here, in line: 24
+// instructions a line fewer on the mixed numbers (bench/run.sh (c)).
 inline Extended ScaleByPowerOfTen(Extended value, std::int32_t exponent) {
   const std::uint32_t down = 0u - static_cast<std::uint32_t>(exponent);
   if (down == 0) return value;

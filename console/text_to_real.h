@@ -46,18 +46,19 @@ struct TToken {
   friend bool operator==(const TToken&, const TToken&) = default;
 };
 
-// Reads the token at p in one walk: the blanks before it, then its syntax,
-// its digits and its end, the first blank or bound byte, the 65th byte at
-// the latest.  A token that runs into a bound byte short of its 64 bytes
-// may go on, and so may blanks that run into one: the caller asks the
-// stream's accessor what follows.  p lies before the valid bytes' bound
-// byte, or on it.
+// Reads the token at p in one walk, and hands it to `take`, whose result it
+// returns: the blanks before it, then its syntax, its digits and its end,
+// the first blank or bound byte, the 65th byte at the latest.  A token that
+// runs into a bound byte short of its 64 bytes may go on, and so may blanks
+// that run into one: the caller asks the stream's accessor what follows.
+// p lies before the valid bytes' bound byte, or on it.
 //
-// Its first step takes the commonest token, digits and maybe a point and
-// more digits that a LF or a bound byte ends within 64 bytes, with none of
-// the tests for blanks, a sign, an exponent or the 64-byte cut; every other
-// token takes the whole syntax.  kShortFormFirst = false leaves the first
-// step out, for the test that compares the two.
+// Its first step takes the commonest tokens, unsigned numbers of up to 7
+// digits, maybe a point and up to 15 digits and an exponent of up to 7
+// digits, that a LF or a bound byte ends, with none of the tests for
+// blanks, a sign or the 64-byte cut: at most 32 bytes.  Every other token
+// takes the whole syntax.  kShortFormFirst = false leaves the first step
+// out, for the test that compares the two.
 template <bool kShortFormFirst = true, class Take>
 inline auto ScanToken(TScanPointer p, Take take);
 
@@ -71,8 +72,8 @@ namespace number_scan {
 // exact in 64-bit integers and in the 64-bit significand alike.
 inline constexpr std::int32_t kExactDigits = 19;
 
-// An exponent beyond this already scales every value to infinity or zero;
-// the digits beyond it are read without changing it, so nothing overflows.
+// An exponent beyond this already scales every value to infinity or zero:
+// a longer one is taken as this one, so the scale stays inside 32 bits.
 inline constexpr std::uint64_t kExponentCap = 1'000'000'000;
 
 // 10^0 to 10^19, the powers below 2^64.
@@ -126,14 +127,16 @@ Extended RoundedDigits(TScanPointer whole, std::int32_t whole_digits, std::int32
 // M of a number's digits.
 inline Extended DigitsValue(const TNumber& number) {
   const std::int32_t digits = number.WholeDigits + number.FractionDigits;
-  // Below 10^18 the integer is a signed one too, which converts in one step.
+  // Below 10^18 the integer is a signed one too, which converts in one
+  // step: 1.5 instructions a line fewer on the short lines ((c)).
   if (digits < kExactDigits) return static_cast<Extended>(static_cast<std::int64_t>(number.Digits));
   if (digits == kExactDigits) return static_cast<Extended>(number.Digits);
-  // 20 digits, the commonest longer case: the first 19 are exact, and the
-  // last is the one step rounded.  Digits misses the 20-digit integer by a
-  // multiple of 2^64, and the first digit, `lead`, places it between
-  // lead * 10^19 and (lead + 1) * 10^19, less than 2^64 apart: so the last
-  // 19 digits are Digits - lead * 10^19, modulo 2^64.
+  // 20 digits: the first 19 are exact, and the last is the one step
+  // rounded.  Digits misses the 20-digit integer by a multiple of 2^64, and
+  // the first digit, `lead`, places it between lead * 10^19 and
+  // (lead + 1) * 10^19, less than 2^64 apart: so the last 19 digits are
+  // Digits - lead * 10^19, modulo 2^64.  45 instructions a line fewer than
+  // the steps of RoundedDigits on the mixed numbers ((c)).
   if (digits == kExactDigits + 1) {
     const TScanPointer first = number.WholeDigits != 0 ? number.Whole : number.Whole + 1;
     const std::uint64_t lead = DigitOf(*first);
@@ -148,15 +151,18 @@ inline Extended DigitsValue(const TNumber& number) {
 
 }  // namespace number_scan
 
+// In line wherever it is used: 53 instructions a line fewer on the short
+// lines ((c)).
 template <bool kShortFormFirst, class Take>
 [[gnu::always_inline]] inline auto ScanToken(TScanPointer p, Take take) {
   using namespace number_scan;
   if constexpr (kShortFormFirst) {
-    // 1 to 7 digits, maybe a point and up to 15 digits, maybe an exponent
-    // of 1 to 7 digits, each run one or two words: at most 32 bytes, far
-    // short of the cut.  The commonest shapes, ended by their LF, hand their
-    // token on by themselves, so that what each knows (no point, no scale,
-    // the line's end) holds where the token is taken.
+    // The first step: 74 instructions a line fewer on the short lines ((c)).
+    //
+    // Each run is one word, or two after the point.  The commonest shapes,
+    // ended by their LF, hand their token on by themselves, so that what
+    // each knows (no point, no scale, the line's end) holds where the token
+    // is taken: 35 instructions a line fewer on the short lines ((c)).
     const TDigitWord whole(p);
     const std::int32_t n = whole.Count();
     TScanPointer end = p + n;

@@ -5,7 +5,7 @@
 # here) and builds no test.  Then the same tree gets the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake g++ libgtest-dev strace python3 mandoc groff-base man-db lintian \
+tests/need-packages.sh cmake g++ libgtest-dev libbenchmark-dev strace python3 mandoc groff-base man-db lintian \
   rpm rpmlint cpio
 # -U drops the choice an earlier run left in the tree, so the default holds.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UBUILD_TESTING -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON

@@ -4,7 +4,7 @@
 # the suite too.  Any finding ends the program that made it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake clang libclang-rt-14-dev libgtest-dev strace python3
+tests/need-packages.sh cmake clang libclang-rt-14-dev libgtest-dev libbenchmark-dev strace python3
 source tests/stages/common.sh
 export CC=clang CXX=clang++
 export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1

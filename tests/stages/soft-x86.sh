@@ -3,6 +3,6 @@
 # and the whole test suite over it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake g++ libgtest-dev strace python3 mandoc groff-base man-db
+tests/need-packages.sh cmake g++ libgtest-dev libbenchmark-dev strace python3 mandoc groff-base man-db
 source tests/stages/common.sh
 build_and_test build-soft -DMEAN_SOFT_EXTENDED=ON

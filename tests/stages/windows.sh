@@ -25,7 +25,7 @@
 # per executable (default 300; each one is a wine start).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tests/need-packages.sh cmake python3 g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
+tests/need-packages.sh cmake python3 g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
   wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile
 source tests/x86-32/kernel.sh
 
