@@ -77,9 +77,11 @@ class Platform {
   // each would deliver from here on, up to `count` of them, as many whole
   // pieces as the backend holds read ahead, reading ahead when it holds
   // none.  Only the last piece handed over may be short.  A failure comes
-  // where a read of `piece` bytes at the same place fails.  None of the
-  // bytes counts as taken.  Returns 0 and the number delivered (0 at the
-  // end of the input), or a system error code.
+  // where a read of `piece` bytes at the same place fails, or where the
+  // handle cannot be put back to that place for such a read (with that
+  // failure's code).  None of the bytes counts as taken.  Returns 0 and
+  // the number delivered (0 at the end of the input), or a system error
+  // code.
   virtual std::int32_t ReadAhead(Handle handle, void* buffer, std::int32_t piece,
                                  std::int32_t count, std::int32_t* delivered) {
     static_cast<void>(count);

@@ -275,7 +275,9 @@ TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
 
 // A read that fails after the first block was read ahead: failing once, the
 // small read made in its place goes on and the run is whole; failing for
-// good, the run reports it and the offset stays after the bytes given.
+// good, or failing once with the put-back of the offset for the small read
+// failing too, the run reports it and the offset stays after the bytes
+// given.
 TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   const std::string strace = FindStrace();
   if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
@@ -283,22 +285,31 @@ TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   }
   const std::string head = Repeat("1.5\n", 16384);  // one block of 65536 bytes
   const std::string content = head + "-1\n\n" + kRest;
+  // The first lseek asks where the file stands; the second puts it back
+  // after the failed read.  A 32-bit x86 program makes the call as _llseek.
   const struct {
     const char* when;
+    bool put_back_fails;
     int status;
     std::size_t offset;
   } cases[] = {
-      {"2", 0, OffsetAfterReads(0, head.size() + 4, content.size())},
-      {"2+", 1, head.size()},
+      {"2", false, 0, OffsetAfterReads(0, head.size() + 4, content.size())},
+      {"2+", false, 1, head.size()},
+      {"2", true, 1, head.size()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("read fails at call ") + c.when);
+    SCOPED_TRACE(std::string("read fails at call ") + c.when +
+                 (c.put_back_fails ? ", the put-back after it too" : ""));
     TempFile file(content);
     const int input = open(file.path, O_RDONLY);
     ASSERT_GE(input, 0);
-    const int status = RunOn({strace, "-qq", "-o", "/dev/null", "-e",
-                              std::string("inject=read:error=EIO:when=") + c.when, MEAN_BINARY},
-                             input);
+    std::vector<std::string> command = {strace, "-qq", "-o", "/dev/null"};
+    command.insert(command.end(), {"-e", std::string("inject=read:error=EIO:when=") + c.when});
+    if (c.put_back_fails) {
+      command.insert(command.end(), {"-e", "inject=lseek,_llseek:error=EIO:when=2"});
+    }
+    command.push_back(MEAN_BINARY);
+    const int status = RunOn(command, input);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(c.offset));
     close(input);
