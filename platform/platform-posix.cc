@@ -35,11 +35,16 @@ int DescriptorOf(StdHandle which) {
   return -1;
 }
 
-// Waits until a non-blocking descriptor is ready for the transfer.
-void WaitReady(int fd, short events) {
+// Waits until a non-blocking descriptor is ready for the transfer.  Returns
+// 0, or the error number of a wait that failed: the transfer then fails
+// with it, since trying again at once would only find the descriptor not
+// ready again.
+int WaitReady(int fd, short events) {
   pollfd entry{fd, events, 0};
-  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  while (poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
   }
+  return 0;
 }
 
 }  // namespace
@@ -54,9 +59,8 @@ long ReadOnce(int fd, void* buffer, std::size_t count) {
 std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t count,
                               std::int32_t* delivered) {
   for (;;) {
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      WaitReady(fd, POLLIN);
-    } else if (error != EINTR) {
+    if (error == EAGAIN || error == EWOULDBLOCK) error = WaitReady(fd, POLLIN);
+    if (error != 0 && error != EINTR) {
       *delivered = 0;
       return SystemErrorCode(error, false);
     }
@@ -239,11 +243,9 @@ class PosixPlatform final : public Platform {
       // retry either: the write fails as on a full device.
       if (n == 0) return kErrorDiskFull;
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitReady(fd, POLLOUT);
-        continue;
-      }
-      return SystemErrorCode(errno, true);
+      int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK) error = WaitReady(fd, POLLOUT);
+      if (error != 0) return SystemErrorCode(error, true);
     }
     return 0;
   }

@@ -437,16 +437,23 @@ TEST(InjectedFailuresTest, AFailedReadAnywhereInALineEndsTheRun) {
   }
 }
 
-// A regular file read ahead has its offset put back for the stream's own
-// read after a read ahead that fails.  When the put-back fails too, the run
-// ends with its report, after the prompt: going on from another offset
-// would lose bytes without a word.
-TEST(InjectedFailuresTest, AFailedPutBackEndsTheRun) {
+// What the program does on its own when a step fails, instead of passing
+// the failure on: a regular file read ahead has its offset put back for the
+// stream's own read after a read ahead that fails, and a descriptor that
+// would block is waited for.  When the put-back or the wait fails too, the
+// run ends with that failure's report, after the prompt: going on from
+// another offset would lose bytes without a word, and trying the transfer
+// again at once would spin.
+TEST(InjectedFailuresTest, AFailedPutBackOrWaitEndsTheRun) {
   const std::string strace = FindStrace();
   if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
     GTEST_SKIP() << why;
   }
   const std::string prompt = kPromptLine;
+  const std::string typical = TypicalRunFor(Connection::kPipeInFileOut).input;
+  // Every read would block, and every wait fails.  The 64-bit ARM system has
+  // no poll call of its own: its C library calls ppoll.
+  const std::vector<std::string> waits_fail = {"read:error=EAGAIN", "poll,ppoll:error=ENOMEM"};
   const struct {
     const char* name;
     Connection setup;
@@ -464,6 +471,15 @@ TEST(InjectedFailuresTest, AFailedPutBackEndsTheRun) {
        "1\n2\n3",
        prompt,
        1117},
+      {"the wait for a pipe to read", Connection::kPipeInFileOut, waits_fail, typical, prompt, 8},
+      {"the wait for a file to read", Connection::kFileInPipeOut, waits_fail, typical, prompt, 8},
+      // The output goes in one write at the end, and is lost with it.
+      {"the wait for a file to write",
+       Connection::kPipeInFileOut,
+       {"write:error=EAGAIN:when=1", "poll,ppoll:error=ENOMEM"},
+       typical,
+       "",
+       8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
