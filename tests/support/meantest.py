@@ -10,6 +10,7 @@
   the report with its addresses masked, and the masked report of a
   failure.
 - Tally: the line of each case and the closing line "N passed, M failed".
+- windows_path: a path as wine's programs see it.
 
 Standard library only; each runner puts this folder on its module path.
 """
@@ -211,3 +212,8 @@ def problems_of(case):
         return case()
     except NoEnd as e:
         return [str(e)]
+
+
+def windows_path(path):
+    """The path as wine sees it on its drive Z:, the root of the file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
