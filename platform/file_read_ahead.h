@@ -1,5 +1,6 @@
 // Standard input on a regular file, read in large blocks and handed to the
-// input stream in its small pieces from there, many at once.  Seen from
+// input stream in its small pieces from there, many at once, by each
+// backend over its own system's read and seek.  Seen from
 // outside nothing changes: the file position is put back to where reads of
 // the stream's own size would have left it, that is the starting position
 // plus every byte the stream has taken (its TakenCount), whenever the run

@@ -70,8 +70,9 @@ class Platform {
   // and lets it take many pieces from one ReadAhead; otherwise null.  The
   // reader adds every piece it takes to the count, and the backend puts
   // the handle's position back to where it started plus the count
-  // (FinishReading, or a signal that ends the process).  Only the POSIX
-  // backend has one, for standard input that it reads ahead.
+  // (FinishReading, or a signal or console event that ends the process).
+  // Each backend has one for standard input that it reads ahead, a
+  // regular file.
   virtual std::atomic<std::int64_t>* TakenCount(Handle) { return nullptr; }
   // For a handle with a TakenCount: the bytes that reads of `piece` bytes
   // each would deliver from here on, up to `count` of them, as many whole
