@@ -32,7 +32,8 @@ import time
 
 sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from meantest import PROMPT, Program, Tally, result_line, windows_path  # noqa: E402
+from meantest import (PROMPT, Program, Tally, result_line, runner_arguments,  # noqa: E402
+                      windows_path)
 
 READ_SIZE = 128
 REST = b"left for the next reader\n" * 20
@@ -142,16 +143,23 @@ def run_in_case_runner(case_runner, programs, timeout):
     return work, read(log_path).decode("utf-8", "replace")
 
 
+def status_problems(work, name, status):
+    """The problems of the case's exit status; None when it did not end."""
+    got = read(os.path.join(work, name + ".status"), None)
+    if got is None:
+        return None
+    if int(got) != status:
+        return ["exit status %s, expected %d: %r" % (
+            got.decode(), status, read(os.path.join(work, name + ".err")))]
+    return []
+
+
 def offset_problems(work, case):
     name, head, tail, start, status, *_ = case
     content = head + tail
-    problems = []
-    got_status = read(os.path.join(work, name + ".status"), None)
-    if got_status is None:
+    problems = status_problems(work, name, status)
+    if problems is None:
         return ["the case did not end: no exit status"]
-    if int(got_status) != status:
-        problems.append("exit status %s, expected %d: %r" % (
-            got_status.decode(), status, read(os.path.join(work, name + ".err"))))
     want = offset_after_reads(start, len(head), len(content))
     got = int(read(os.path.join(work, name + ".offset"), b"-1"))
     if got != want:
@@ -162,12 +170,9 @@ def offset_problems(work, case):
 def shared_problems(work, case):
     name, head, tail, _, written, status = case
     content = head + tail
-    problems = []
-    got_status = read(os.path.join(work, name + ".status"), None)
-    if got_status is None:
+    problems = status_problems(work, name, status)
+    if problems is None:
         return ["the case did not end: no exit status"]
-    if int(got_status) != status:
-        problems.append("exit status %s, expected %d" % (got_status.decode(), status))
     at = offset_after_reads(0, len(head), len(content))
     want = content[:at] + written + content[at + len(written):]
     after = masked(read(os.path.join(work, name + ".in")))
@@ -302,15 +307,7 @@ def read_size_problems(mean, strace):
 
 
 def main(argv):
-    args = argv[1:]
-    runner = ""
-    timeout = 600
-    while len(args) >= 2 and args[0] in ("--runner", "--timeout"):
-        if args[0] == "--runner":
-            runner = args[1]
-        else:
-            timeout = float(args[1])
-        args = args[2:]
+    runner, timeout, args = runner_arguments(argv, 600)
     if len(args) != 3:
         print(__doc__.strip().splitlines()[5], file=sys.stderr)
         return 2
