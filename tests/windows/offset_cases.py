@@ -28,6 +28,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 sys.dont_write_bytecode = True  # leave the source tree clean
@@ -210,6 +211,16 @@ def asleep(pid):
     return stat[stat.rfind(b") ") + 2:][:1] == b"S"
 
 
+def has_read(stdin, input_kind, size):
+    """Whether the program has read from its standard input: the file's
+    offset has moved, or the pipe holds fewer bytes than were put in it."""
+    if input_kind == "file":
+        return os.lseek(stdin, 0, os.SEEK_CUR) > 0
+    waiting = bytearray(4)
+    fcntl.ioctl(stdin, termios.FIONREAD, waiting)
+    return int.from_bytes(waiting, sys.byteorder) < size
+
+
 def interrupted_run(mean, data, input_kind, timeout):
     """Runs the program on data from a file or a pipe, standard output a
     full pipe, and sends SIGINT once it waits there (three looks in a row,
@@ -218,14 +229,17 @@ def interrupted_run(mean, data, input_kind, timeout):
     a pipe), or a problem."""
     work = tempfile.mkdtemp(prefix="mean-wine-ctrl-c-")
     out_read, out_write = full_pipe()
+    stdin = None
     try:
         if input_kind == "file":
             with open(os.path.join(work, "in"), "wb") as f:
                 f.write(data)
             stdin = os.open(os.path.join(work, "in"), os.O_RDONLY)
         else:
+            # As much as the pipe holds at once.
+            data = data[:60000]
             stdin, in_write = os.pipe()
-            os.write(in_write, data[:60000])
+            os.write(in_write, data)
             os.close(in_write)
         with open(os.path.join(work, "err"), "wb") as err:
             proc = subprocess.Popen(mean.command(), stdin=stdin, stdout=out_write, stderr=err)
@@ -234,8 +248,7 @@ def interrupted_run(mean, data, input_kind, timeout):
         deadline = time.monotonic() + timeout
         looks = 0
         while looks < 3 and time.monotonic() < deadline and proc.poll() is None:
-            read_yet = input_kind == "pipe" or os.lseek(stdin, 0, os.SEEK_CUR) > 0
-            looks = looks + 1 if read_yet and asleep(proc.pid) else 0
+            looks = looks + 1 if has_read(stdin, input_kind, len(data)) and asleep(proc.pid) else 0
             time.sleep(0.02)
         if looks < 3:
             proc.kill()
@@ -249,9 +262,10 @@ def interrupted_run(mean, data, input_kind, timeout):
             proc.wait()
             return "no end within %g s of SIGINT" % timeout
         offset = os.lseek(stdin, 0, os.SEEK_CUR) if input_kind == "file" else None
-        os.close(stdin)
         return status, read(os.path.join(work, "err")), offset
     finally:
+        if stdin is not None:
+            os.close(stdin)
         os.close(out_read)
         if out_write is not None:
             os.close(out_write)
