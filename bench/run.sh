@@ -249,6 +249,59 @@ for kind in mixed short; do
     [ -z "$base" ] || calc 'sprintf("  time baseline / reads alone: %.2f", r)' r="${base_pipe_ratio[$kind]}"
 done
 
+# The Windows programs under wine: each mean.exe from a regular file, which
+# it reads ahead, against the same program from a pipe, which it reads in
+# blocks of 128 bytes, and against a Windows program that only makes
+# 128-byte ReadFile calls on the same file; 10^7 lines, taking turns
+# (WINE_ROUNDS, 3 by default).  Ratios side by side under wine, with no
+# target: what a ReadFile costs there is wine's, not Windows'.
+cat >"$tmp/reads-win.c" <<'C'
+#include <windows.h>
+int main(void) {
+    char b[128];
+    DWORD n;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    while (ReadFile(in, b, sizeof b, &n, NULL) && n > 0) {}
+    return 0;
+}
+C
+wine_file() { "$wine_loader" "$wine_mean" <"$1" >/dev/null 2>&1 || die "$wine_mean failed on $1"; }
+wine_pipe() { cat "$1" | "$wine_loader" "$wine_mean" >/dev/null 2>&1 || die "$wine_mean failed on a pipe"; }
+wine_reads() { "$wine_loader" "$tmp/reads-win$bits.exe" <"$1" >/dev/null 2>&1 || die "the ReadFile program failed"; }
+declare -A wine_file_ratio wine_reads_ratio
+wine_bits=()
+for bits in 32 64; do
+    if [ "$bits" = 32 ]; then triple=i686-w64-mingw32 wine_loader=/usr/lib/wine/wine
+    else triple=x86_64-w64-mingw32 wine_loader=/usr/lib/wine/wine64; fi
+    if [ ! -x "$wine_loader" ] || ! command -v "$triple-gcc" >/dev/null; then
+        echo "== under wine, $bits-bit: not measured ($wine_loader or $triple-gcc is missing)"
+        continue
+    fi
+    build_tree "build-win$bits" -DCMAKE_TOOLCHAIN_FILE=cmake/$triple.cmake
+    wine_mean=$root/build-win$bits/mean.exe
+    "$triple-gcc" -O2 -static -o "$tmp/reads-win$bits.exe" "$tmp/reads-win.c" ||
+        die "cannot compile the ReadFile program for $bits bits"
+    export WINEDEBUG=-all WINEPREFIX=$tmp/wineprefix$bits
+    # A wine server that stays keeps the starts quick; the first start makes
+    # the prefix and boots the session, and is not timed.
+    wineserver -p60 2>/dev/null || true
+    printf '1\n-1\n\n' | "$wine_loader" "$wine_mean" >/dev/null 2>&1 || die "wine cannot start $wine_mean"
+    wine_bits+=("$bits")
+    for kind in mixed short; do
+        f=$tmp/${kind}10000000.txt
+        read -r wf wp wr <<<"$(in_turns "${WINE_ROUNDS:-3}" "$f" wine_file wine_pipe wine_reads)"
+        wine_file_ratio[$bits$kind]=$(calc 'f / p' f="$wf" p="$wp")
+        wine_reads_ratio[$bits$kind]=$(calc 'f / r' f="$wf" r="$wr")
+        echo "== under wine, $bits-bit mean.exe ($kind, 10000000 lines)"
+        calc 'sprintf("  from a file (read ahead): %8.3f s\n  from a pipe (128-byte reads): %8.3f s\n  128-byte ReadFile alone on the file: %8.3f s", f, p, r)' \
+            f="$wf" p="$wp" r="$wr"
+        calc 'sprintf("  time from a file / from a pipe: %.2f   from a file / 128-byte ReadFile alone: %.2f", a, b)' \
+            a="${wine_file_ratio[$bits$kind]}" b="${wine_reads_ratio[$bits$kind]}"
+    done
+    wineserver -k 2>/dev/null || true
+done
+unset WINEDEBUG WINEPREFIX
+
 # Instructions per line: callgrind counts every instruction of a whole run.
 # instructions BINARY FILE -- the count of one run on the file.
 instructions() {
@@ -337,6 +390,12 @@ if [ -n "$soft_ratio" ]; then
     echo "(f) reals in software: at most 1.5 x the time of the x87 build (got x$(calc 'sprintf("%.2f", r)' r="$soft_ratio")):" \
          "$(flag 'r <= 1.5' r="$soft_ratio")"
 fi
+for bits in "${wine_bits[@]}"; do
+    for kind in mixed short; do
+        echo "under wine, $bits-bit mean.exe, 10^7 $kind lines from a file: x$(calc 'sprintf("%.2f", r)' r="${wine_file_ratio[$bits$kind]}") the time from a pipe," \
+             "x$(calc 'sprintf("%.2f", r)' r="${wine_reads_ratio[$bits$kind]}") that of 128-byte ReadFile alone (ratios under wine, no target)"
+    done
+done
 if [ -n "$base" ]; then
     echo "== against the baseline $base (this run; no more than 10% worse)"
     echo "same output on every file: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "platform/aarch64_access.h"
+#include "platform/file_read_ahead.h"
 #include "platform/platform.h"
 #include "platform/posix_errors.h"
 
@@ -34,11 +35,16 @@ int DescriptorOf(StdHandle which) {
   return -1;
 }
 
-// Waits until a non-blocking descriptor is ready for the transfer.
-void WaitReady(int fd, short events) {
+// Waits until a non-blocking descriptor is ready for the transfer.  Returns
+// 0, or the error number of a wait that failed: the transfer then fails
+// with it, since trying again at once would only find the descriptor not
+// ready again.
+int WaitReady(int fd, short events) {
   pollfd entry{fd, events, 0};
-  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  while (poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
   }
+  return 0;
 }
 
 }  // namespace
@@ -53,9 +59,8 @@ long ReadOnce(int fd, void* buffer, std::size_t count) {
 std::int32_t FinishFailedRead(int fd, int error, void* buffer, std::int32_t count,
                               std::int32_t* delivered) {
   for (;;) {
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      WaitReady(fd, POLLIN);
-    } else if (error != EINTR) {
+    if (error == EAGAIN || error == EWOULDBLOCK) error = WaitReady(fd, POLLIN);
+    if (error != 0 && error != EINTR) {
       *delivered = 0;
       return SystemErrorCode(error, false);
     }
@@ -72,79 +77,49 @@ namespace {
 
 void PutBackOnEndingSignals();
 
-// Standard input on a regular file is read in large blocks, and the stream
-// is handed its small pieces from there, many at once.  Seen from outside
-// nothing changes: when the process ends, the file offset is put back to
-// where reads of the stream's own size would have left it, that is the
-// starting offset plus every byte the stream has taken (its TakenCount).
-// Pipes, terminals, sockets and other devices are read directly, so that
-// no byte is taken from them ahead, and so is a file that standard output
-// or error writes to.
-class ReadAhead {
+// Standard input as the file read ahead (file_read_ahead.h).
+struct InputFile {
+  std::int32_t ReadBlock(void* to, std::size_t count, std::size_t* got) const {
+    for (;;) {
+      const ssize_t n = read(STDIN_FILENO, to, count);
+      if (n >= 0) {
+        *got = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return SystemErrorCode(errno, false);
+    }
+  }
+  std::int32_t ReadPiece(void* to, std::int32_t count, std::int32_t* delivered) const {
+    return ReadDescriptor(STDIN_FILENO, to, count, delivered);
+  }
+  std::int32_t MoveTo(std::int64_t position) const {
+    return lseek(STDIN_FILENO, static_cast<off_t>(position), SEEK_SET) < 0
+               ? SystemErrorCode(errno, false)
+               : 0;
+  }
+};
+
+// Standard input on a regular file is read ahead.  Pipes, terminals,
+// sockets and other devices are read directly, so that no byte is taken
+// from them ahead, and so is a file that standard output or error writes
+// to.
+class InputReadAhead : public FileReadAhead<InputFile> {
  public:
   // Whether the reads of standard input go through here.  The kind of
   // standard input is settled when the input stream opens on it.
   bool Applies() {
-    if (mode_ == Mode::kUnknown) Settle();
-    return mode_ == Mode::kBlocks;
-  }
-
-  std::atomic<std::int64_t>* Taken() { return &taken_; }
-
-  // One piece of up to `count` bytes, taken at once.
-  std::int32_t Read(void* buffer, std::int32_t count, std::int32_t* delivered) {
-    const std::int32_t error = Hand(buffer, count, count, delivered);
-    taken_.store(taken_.load(std::memory_order_relaxed) + *delivered, std::memory_order_relaxed);
-    return error;
-  }
-
-  // The bytes that reads of `piece` bytes would deliver, up to `count`:
-  // every whole piece waiting in the block, or, when none waits, the
-  // block topped up first.
-  std::int32_t Hand(void* buffer, std::int32_t piece, std::int32_t count, std::int32_t* delivered) {
-    const std::size_t wanted =
-        static_cast<std::size_t>(piece) < kBlockSize ? static_cast<std::size_t>(piece) : kBlockSize;
-    if (fill_ - next_ < wanted) {
-      const std::int32_t error = TopUp(wanted);
-      if (error != 0) {
-        // What the small read itself gives at the same place: its data, or
-        // its failure.
-        return ReadDescriptor(STDIN_FILENO, buffer, piece, delivered);
-      }
-    }
-    const std::size_t waiting = fill_ - next_;
-    std::size_t handed = static_cast<std::size_t>(count);
-    if (waiting < handed) {
-      // Whole pieces only, unless the file has ended after them.
-      handed = waiting < wanted ? waiting : waiting - waiting % wanted;
-    }
-    std::memcpy(buffer, block_ + next_, handed);
-    next_ += handed;
-    *delivered = static_cast<std::int32_t>(handed);
-    return 0;
-  }
-
-  // Puts the file offset where the stream's own reads would have left it,
-  // once: from then on standard input is read directly, from there.
-  // Returns 0, or the error number of a put-back that failed.  Safe in a
-  // signal handler.
-  int PutBackOffset() {
-    if (mode_ != Mode::kBlocks) return 0;
-    mode_ = Mode::kDirect;
-    return lseek(STDIN_FILENO, Given(), SEEK_SET) < 0 ? errno : 0;
+    if (!settled_) Settle();
+    return Active();
   }
 
  private:
-  enum class Mode { kUnknown, kDirect, kBlocks };
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-
   static bool SameFile(int fd, const struct stat& input) {
     struct stat info;
     return fstat(fd, &info) == 0 && info.st_dev == input.st_dev && info.st_ino == input.st_ino;
   }
 
   void Settle() {
-    mode_ = Mode::kDirect;
+    settled_ = true;
     struct stat info;
     if (fstat(STDIN_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) return;
     // Standard output or error on the same file may share the offset with
@@ -154,60 +129,21 @@ class ReadAhead {
     if (SameFile(STDOUT_FILENO, info) || SameFile(STDERR_FILENO, info)) return;
     const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
     if (start < 0) return;
-    start_ = start;
-    mode_ = Mode::kBlocks;
+    Start(InputFile{}, start);
     PutBackOnEndingSignals();
   }
 
-  // Reads on until at least `wanted` bytes wait in the block or the file
-  // ends (a read of 0; the size the system states is not trusted, and a
-  // short read is not the end).  On a failure the block is dropped, the
-  // offset is put back to the bytes given and the failure's code returned.
-  std::int32_t TopUp(std::size_t wanted) {
-    const std::size_t left = fill_ - next_;
-    std::memmove(block_, block_ + next_, left);
-    next_ = 0;
-    fill_ = left;
-    while (fill_ < wanted) {
-      const ssize_t n = read(STDIN_FILENO, block_ + fill_, kBlockSize - fill_);
-      if (n > 0) {
-        fill_ += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n == 0) return 0;
-      if (errno == EINTR) continue;
-      const int host_error = errno;
-      next_ = 0;
-      fill_ = 0;
-      lseek(STDIN_FILENO, Given(), SEEK_SET);
-      return SystemErrorCode(host_error, false);
-    }
-    return 0;
-  }
-
-  // The starting offset plus every byte the stream has taken.
-  off_t Given() const {
-    return start_ + static_cast<off_t>(taken_.load(std::memory_order_relaxed));
-  }
-
-  Mode mode_ = Mode::kUnknown;
-  off_t start_ = 0;
-  // Read by the handler of a signal that ends the process, too.
-  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
-  std::atomic<std::int64_t> taken_{0};
-  std::size_t next_ = 0;
-  std::size_t fill_ = 0;
-  unsigned char block_[kBlockSize];
+  bool settled_ = false;
 };
 
-ReadAhead input_read_ahead;
+InputReadAhead input_read_ahead;
 
 // Ends the process by the signal's default action, as if the program did
 // not handle it, once the offset of standard input is put back.  The signal
 // is blocked while its handler runs, so it ends the process as soon as the
 // handler returns.  Safe in a signal handler.
 void EndByDefaultAction(int signal_number) {
-  input_read_ahead.PutBackOffset();
+  input_read_ahead.PutBackAtEnd();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -263,9 +199,7 @@ class PosixPlatform final : public Platform {
   void CloseHandle(Handle handle) override { close(static_cast<int>(handle)); }
 
   std::int32_t FinishReading(Handle handle) override {
-    if (handle != STDIN_FILENO) return 0;
-    const int error = input_read_ahead.PutBackOffset();
-    return error == 0 ? 0 : SystemErrorCode(error, false);
+    return handle == STDIN_FILENO ? input_read_ahead.PutBack() : 0;
   }
 
   // Standard input that is not read ahead here (no regular file, or one that
@@ -309,11 +243,9 @@ class PosixPlatform final : public Platform {
       // retry either: the write fails as on a full device.
       if (n == 0) return kErrorDiskFull;
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitReady(fd, POLLOUT);
-        continue;
-      }
-      return SystemErrorCode(errno, true);
+      int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK) error = WaitReady(fd, POLLOUT);
+      if (error != 0) return SystemErrorCode(error, true);
     }
     return 0;
   }
@@ -390,7 +322,7 @@ void WriteStdError(const void* bytes, std::size_t count) {
 void WriteReport(const char* text, std::size_t length) { WriteStdError(text, length); }
 
 void ExitProcess(int status) {
-  input_read_ahead.PutBackOffset();
+  input_read_ahead.PutBack();
   _exit(status);
 }
 

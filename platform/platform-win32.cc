@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/file_read_ahead.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -34,6 +35,155 @@ std::int32_t LastError() {
   return error != 0 ? static_cast<std::int32_t>(error) : ERROR_GEN_FAILURE;
 }
 
+// One read of up to count bytes, with ReadFile's result.
+std::int32_t ReadHandle(HANDLE handle, void* buffer, std::int32_t count, std::int32_t* delivered) {
+  DWORD read = 0;
+  if (!::ReadFile(handle, buffer, static_cast<DWORD>(count), &read, nullptr)) {
+    *delivered = 0;
+    return LastError();
+  }
+  *delivered = static_cast<std::int32_t>(read);
+  return 0;
+}
+
+// Standard input as the file read ahead (file_read_ahead.h).
+struct InputFile {
+  HANDLE Handle = nullptr;
+
+  std::int32_t ReadBlock(void* to, std::size_t count, std::size_t* got) const {
+    std::int32_t read = 0;
+    const std::int32_t error = ReadHandle(Handle, to, static_cast<std::int32_t>(count), &read);
+    *got = static_cast<std::size_t>(read);
+    return error;
+  }
+  std::int32_t ReadPiece(void* to, std::int32_t count, std::int32_t* delivered) const {
+    return ReadHandle(Handle, to, count, delivered);
+  }
+  std::int32_t MoveTo(std::int64_t position) const {
+    LARGE_INTEGER at;
+    at.QuadPart = position;
+    return ::SetFilePointerEx(Handle, at, nullptr, FILE_BEGIN) ? 0 : LastError();
+  }
+};
+
+// What tells a file apart from every other: its volume and its number there.
+struct FileIdentity {
+  ULONGLONG Volume = 0;
+  unsigned char Number[16] = {};
+
+  bool operator==(const FileIdentity& other) const {
+    return Volume == other.Volume && std::memcmp(Number, other.Number, sizeof Number) == 0;
+  }
+};
+
+// The identities of two files as the system gives them: the 128-bit file
+// numbers where it has them (since Windows 8; ReFS needs them), else the
+// 64-bit ones.  False when it can give neither for both.
+bool IdentitiesOf(HANDLE first, HANDLE second, FileIdentity* identities) {
+  const HANDLE handles[2] = {first, second};
+  FILE_ID_INFO wide[2];
+  if (::GetFileInformationByHandleEx(first, FileIdInfo, &wide[0], sizeof wide[0]) &&
+      ::GetFileInformationByHandleEx(second, FileIdInfo, &wide[1], sizeof wide[1])) {
+    for (int i = 0; i < 2; ++i) {
+      identities[i].Volume = wide[i].VolumeSerialNumber;
+      std::memcpy(identities[i].Number, &wide[i].FileId, sizeof identities[i].Number);
+    }
+    return true;
+  }
+  for (int i = 0; i < 2; ++i) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handles[i], &info)) return false;
+    const ULONGLONG number = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identities[i].Volume = info.dwVolumeSerialNumber;
+    std::memcpy(identities[i].Number, &number, sizeof number);
+  }
+  return true;
+}
+
+// Whether the standard handle may write to the file that `input` reads: it
+// is a file too, and the same one, or one the system cannot tell apart.
+bool MayWriteTo(DWORD which, HANDLE input) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      ::GetFileType(handle) != FILE_TYPE_DISK) {
+    return false;
+  }
+  FileIdentity identities[2];
+  return !IdentitiesOf(input, handle, identities) || identities[0] == identities[1];
+}
+
+void PutBackOnConsoleEvents();
+
+// Standard input on a file (of the disk type) is read ahead.  Pipes, the
+// console and other devices are read directly, so that no byte is taken
+// from them ahead, and so is a file that standard output or error writes
+// to.
+class InputReadAhead : public FileReadAhead<InputFile> {
+ public:
+  // Whether the reads of the handle go through here: it is standard input,
+  // read ahead.  The kind of standard input is settled when the input
+  // stream opens on it.
+  bool Applies(Handle handle) {
+    if (!settled_) Settle();
+    return Active() && handle == reinterpret_cast<Handle>(input_);
+  }
+
+ private:
+  void Settle() {
+    settled_ = true;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+        ::GetFileType(input) != FILE_TYPE_DISK) {
+      return;
+    }
+    // Standard output or error on the same file may share its file pointer
+    // with standard input (the same handle, or one duplicated from it), and
+    // writes land where the pointer stands: the file is then read as any
+    // other input, so that every write lands where the stream's own reads
+    // leave it.
+    if (MayWriteTo(STD_OUTPUT_HANDLE, input) || MayWriteTo(STD_ERROR_HANDLE, input)) return;
+    LARGE_INTEGER start;
+    if (!::SetFilePointerEx(input, LARGE_INTEGER{}, &start, FILE_CURRENT)) return;
+    input_ = input;
+    Start(InputFile{input}, start.QuadPart);
+    PutBackOnConsoleEvents();
+  }
+
+  bool settled_ = false;
+  HANDLE input_ = nullptr;
+};
+
+InputReadAhead input_read_ahead;
+
+// The thread that reads standard input, stopped by a console event before
+// the put-back: no read of its own may move the file pointer after it.
+HANDLE reading_thread = nullptr;
+
+// A console event (Ctrl-C, Ctrl-Break, the console closed, the user logging
+// off, the system shutting down) comes on a thread of its own.  The file
+// pointer of standard input is put back, and the event has its default
+// effect: the next handler, the system's, ends the process.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  if (reading_thread != nullptr && ::SuspendThread(reading_thread) != static_cast<DWORD>(-1)) {
+    // SuspendThread only asks: the thread stands still once its context
+    // can be read.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    ::GetThreadContext(reading_thread, &context);
+  }
+  input_read_ahead.PutBackAtEnd();
+  return FALSE;
+}
+
+void PutBackOnConsoleEvents() {
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, ::GetCurrentThread(), process, &reading_thread,
+                         THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0)) {
+    reading_thread = nullptr;
+  }
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
 class WindowsPlatform final : public Platform {
  public:
   Handle GetStdHandle(StdHandle which) override {
@@ -57,15 +207,23 @@ class WindowsPlatform final : public Platform {
 
   void CloseHandle(Handle handle) override { ::CloseHandle(AsSystemHandle(handle)); }
 
+  std::atomic<std::int64_t>* TakenCount(Handle handle) override {
+    return input_read_ahead.Applies(handle) ? input_read_ahead.Taken() : nullptr;
+  }
+
+  std::int32_t ReadAhead(Handle, void* buffer, std::int32_t piece, std::int32_t count,
+                         std::int32_t* delivered) override {
+    return input_read_ahead.Hand(buffer, piece, count, delivered);
+  }
+
+  std::int32_t FinishReading(Handle handle) override {
+    return input_read_ahead.Applies(handle) ? input_read_ahead.PutBack() : 0;
+  }
+
   std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
                         std::int32_t* delivered) override {
-    DWORD read = 0;
-    if (!::ReadFile(AsSystemHandle(handle), buffer, static_cast<DWORD>(count), &read, nullptr)) {
-      *delivered = 0;
-      return LastError();
-    }
-    *delivered = static_cast<std::int32_t>(read);
-    return 0;
+    if (input_read_ahead.Applies(handle)) return input_read_ahead.Read(buffer, count, delivered);
+    return ReadHandle(AsSystemHandle(handle), buffer, count, delivered);
   }
 
   // One request: the system takes every byte of it or fails.
@@ -118,7 +276,10 @@ void WriteReport(const char* text, std::size_t length) {
   WriteStdError(bytes, static_cast<std::size_t>(count > 0 ? count : 0));
 }
 
-void ExitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
+void ExitProcess(int status) {
+  input_read_ahead.PutBack();
+  ::ExitProcess(static_cast<UINT>(status));
+}
 
 // ---------------------------------------------------------------------------
 // Code pages and string resources

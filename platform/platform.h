@@ -70,16 +70,19 @@ class Platform {
   // and lets it take many pieces from one ReadAhead; otherwise null.  The
   // reader adds every piece it takes to the count, and the backend puts
   // the handle's position back to where it started plus the count
-  // (FinishReading, or a signal that ends the process).  Only the POSIX
-  // backend has one, for standard input that it reads ahead.
+  // (FinishReading, or a signal or console event that ends the process).
+  // Each backend has one for standard input that it reads ahead, a
+  // regular file.
   virtual std::atomic<std::int64_t>* TakenCount(Handle) { return nullptr; }
   // For a handle with a TakenCount: the bytes that reads of `piece` bytes
   // each would deliver from here on, up to `count` of them, as many whole
   // pieces as the backend holds read ahead, reading ahead when it holds
   // none.  Only the last piece handed over may be short.  A failure comes
-  // where a read of `piece` bytes at the same place fails.  None of the
-  // bytes counts as taken.  Returns 0 and the number delivered (0 at the
-  // end of the input), or a system error code.
+  // where a read of `piece` bytes at the same place fails, or where the
+  // handle cannot be put back to that place for such a read (with that
+  // failure's code).  None of the bytes counts as taken.  Returns 0 and
+  // the number delivered (0 at the end of the input), or a system error
+  // code.
   virtual std::int32_t ReadAhead(Handle handle, void* buffer, std::int32_t piece,
                                  std::int32_t count, std::int32_t* delivered) {
     static_cast<void>(count);

@@ -437,6 +437,66 @@ TEST(InjectedFailuresTest, AFailedReadAnywhereInALineEndsTheRun) {
   }
 }
 
+// What the program does on its own when a step fails, instead of passing
+// the failure on: a regular file read ahead has its offset put back for the
+// stream's own read after a read ahead that fails, and a descriptor that
+// would block is waited for.  When the put-back or the wait fails too, the
+// run ends with that failure's report, after the prompt: going on from
+// another offset would lose bytes without a word, and trying the transfer
+// again at once would spin.
+TEST(InjectedFailuresTest, AFailedPutBackOrWaitEndsTheRun) {
+  const std::string strace = FindStrace();
+  if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string prompt = kPromptLine;
+  const std::string typical = TypicalRunFor(Connection::kPipeInFileOut).input;
+  // Every read would block, and every wait fails.  The 64-bit ARM system has
+  // no poll call of its own: its C library calls ppoll.
+  const std::vector<std::string> waits_fail = {"read:error=EAGAIN", "poll,ppoll:error=ENOMEM"};
+  const struct {
+    const char* name;
+    Connection setup;
+    std::vector<std::string> injections;
+    std::string input;
+    std::string out;  // what reaches standard output
+    int code;
+  } cases[] = {
+      // The first lseek asks where the file stands, the second puts it back
+      // after the second read, which fails.  A 32-bit x86 program makes the
+      // call as _llseek.
+      {"the put-back after a failed read ahead",
+       Connection::kFileInPipeOut,
+       {"read:error=EIO:when=2", "lseek,_llseek:error=EIO:when=2"},
+       "1\n2\n3",
+       prompt,
+       1117},
+      {"the wait for a pipe to read", Connection::kPipeInFileOut, waits_fail, typical, prompt, 8},
+      {"the wait for a file to read", Connection::kFileInPipeOut, waits_fail, typical, prompt, 8},
+      // The output goes in one write at the end, and is lost with it.
+      {"the wait for a file to write",
+       Connection::kPipeInFileOut,
+       {"write:error=EAGAIN:when=1", "poll,ppoll:error=ENOMEM"},
+       typical,
+       "",
+       8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> command = {strace, "-f", "-qq", "-o", "/dev/null"};
+    for (const std::string& injection : c.injections) {
+      command.insert(command.end(), {"-e", "inject=" + injection});
+    }
+    command.push_back(MEAN_BINARY);
+    const Outcome r = RunConnected(c.setup, command, c.input);
+    EXPECT_FALSE(r.hung) << "the run did not end";
+    if (r.hung) continue;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(MaskAddress(r.err), IoReport(c.code));
+  }
+}
+
 TEST(InjectedFailuresTest, AWriteThatTakesNothingFailsInsteadOfLoopingForever) {
   const std::string strace = FindStrace();
   if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {

@@ -275,7 +275,9 @@ TEST(ReadAheadTest, FileThatStatesSizeZeroIsRead) {
 
 // A read that fails after the first block was read ahead: failing once, the
 // small read made in its place goes on and the run is whole; failing for
-// good, the run reports it and the offset stays after the bytes given.
+// good, or failing once with the put-back of the offset for the small read
+// failing too, the run reports it and the offset stays after the bytes
+// given.
 TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   const std::string strace = FindStrace();
   if (const std::string why = StraceCannotTraceBecause(strace, true); !why.empty()) {
@@ -283,22 +285,31 @@ TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
   }
   const std::string head = Repeat("1.5\n", 16384);  // one block of 65536 bytes
   const std::string content = head + "-1\n\n" + kRest;
+  // The first lseek asks where the file stands; the second puts it back
+  // after the failed read.  A 32-bit x86 program makes the call as _llseek.
   const struct {
     const char* when;
+    bool put_back_fails;
     int status;
     std::size_t offset;
   } cases[] = {
-      {"2", 0, OffsetAfterReads(0, head.size() + 4, content.size())},
-      {"2+", 1, head.size()},
+      {"2", false, 0, OffsetAfterReads(0, head.size() + 4, content.size())},
+      {"2+", false, 1, head.size()},
+      {"2", true, 1, head.size()},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("read fails at call ") + c.when);
+    SCOPED_TRACE(std::string("read fails at call ") + c.when +
+                 (c.put_back_fails ? ", the put-back after it too" : ""));
     TempFile file(content);
     const int input = open(file.path, O_RDONLY);
     ASSERT_GE(input, 0);
-    const int status = RunOn({strace, "-qq", "-o", "/dev/null", "-e",
-                              std::string("inject=read:error=EIO:when=") + c.when, MEAN_BINARY},
-                             input);
+    std::vector<std::string> command = {strace, "-qq", "-o", "/dev/null"};
+    command.insert(command.end(), {"-e", std::string("inject=read:error=EIO:when=") + c.when});
+    if (c.put_back_fails) {
+      command.insert(command.end(), {"-e", "inject=lseek,_llseek:error=EIO:when=2"});
+    }
+    command.push_back(MEAN_BINARY);
+    const int status = RunOn(command, input);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(c.offset));
     close(input);
@@ -306,46 +317,53 @@ TEST(ReadAheadTest, ReadFailingPartWayLeavesTheOffsetOfTheBytesGiven) {
 }
 
 // Signals that end the process by default, sent while the program waits
-// in its last write (standard output is a pipe that is already full): the
-// offset is put back where reads of 128 bytes leave it before the signal
-// ends the process.
+// in a write (standard output is a pipe that is already full): the offset
+// is put back where reads of 128 bytes leave it before the signal ends the
+// process.  The output goes out at the end of the run, after the input's
+// own put-back, or before the report of a failure, where only the signal
+// puts the offset back.
 TEST(ReadAheadTest, EndingSignalsPutTheOffsetBackFirst) {
-  const std::string head = "5\n-1\n\n";
-  const std::string content = head + Repeat("7\n", 40000);
+  const struct {
+    const char* name;
+    std::string head;
+  } endings[] = {{"at the normal end", "5\n-1\n\n"}, {"before a failure report", "1e400\n"}};
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    TempFile file(content);
-    const int input = open(file.path, O_RDONLY);
-    ASSERT_GE(input, 0);
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    fcntl(output[1], F_SETFL, O_NONBLOCK);
-    const std::string filler(4096, 'x');
-    while (write(output[1], filler.data(), filler.size()) > 0) {
+    for (const auto& [name, head] : endings) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + ", " + name);
+      const std::string content = head + Repeat("7\n", 40000);
+      TempFile file(content);
+      const int input = open(file.path, O_RDONLY);
+      ASSERT_GE(input, 0);
+      int output[2];
+      ASSERT_EQ(pipe(output), 0);
+      fcntl(output[1], F_SETFL, O_NONBLOCK);
+      const std::string filler(4096, 'x');
+      while (write(output[1], filler.data(), filler.size()) > 0) {
+      }
+      fcntl(output[1], F_SETFL, 0);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        dup2(input, 0);
+        dup2(output[1], 1);
+        dup2(open("/dev/null", O_WRONLY), 2);
+        // The signals act as they do by default, whatever this process does
+        // with them.
+        signal(signal_number, SIG_DFL);
+        std::vector<std::string> words = EmulatorCommand();
+        words.push_back(MEAN_BINARY);
+        ExecInChild(words);
+      }
+      close(output[1]);
+      EXPECT_TRUE(WaitUntilAsleep(pid)) << "the program never waited in its write";
+      kill(pid, signal_number);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      close(output[0]);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+      EXPECT_EQ(lseek(input, 0, SEEK_CUR),
+                static_cast<off_t>(OffsetAfterReads(0, head.size(), content.size())));
+      close(input);
     }
-    fcntl(output[1], F_SETFL, 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(input, 0);
-      dup2(output[1], 1);
-      dup2(open("/dev/null", O_WRONLY), 2);
-      // The signals act as they do by default, whatever this process does
-      // with them.
-      signal(signal_number, SIG_DFL);
-      std::vector<std::string> words = EmulatorCommand();
-      words.push_back(MEAN_BINARY);
-      ExecInChild(words);
-    }
-    close(output[1]);
-    EXPECT_TRUE(WaitUntilAsleep(pid)) << "the program never waited in its write";
-    kill(pid, signal_number);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(output[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(lseek(input, 0, SEEK_CUR),
-              static_cast<off_t>(OffsetAfterReads(0, head.size(), content.size())));
-    close(input);
   }
 }
 
@@ -378,7 +396,8 @@ TEST(ReadAheadTest, FailedPutBackIsReportedAfterTheResultLine) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(written, kPromptLine + ResultLine("    5.00", "1"));
   EXPECT_EQ(MaskAddress(report),
-            "Exception EInOutError in module mean at XXXXXXXX.\r\nI/O error 1117.\r\n\r\n");
+            "Exception EInOutError in module mean at "
+            "XXXXXXXX.\r\nI/O error 1117.\r\n\r\n");
 }
 
 // A file that grows while it is read: the bytes added after the run began

@@ -8,9 +8,10 @@
 #   (tests/windows/zip_test.py); each unpacked into the build folder, and
 #   the program run from there (the 64-bit one under wine64, the 32-bit one
 #   with the wine32 cases below).
-# - The 64-bit executables run under wine64: the process cases, the
-#   conformance comparison with the reference model and the fault probe;
-#   then the unit tests, built as a Windows program.
+# - The 64-bit executables run under wine64: the process cases, the file
+#   pointer that a run leaves on standard input (tests/windows/
+#   offset_cases.py), the conformance comparison with the reference model
+#   and the fault probe; then the unit tests, built as a Windows program.
 # - The 32-bit mean.exe and probe run under wine32 through a chosen set of
 #   cases, each compared with the Linux build's output, all inside one
 #   wine process tree (tests/windows/wine32-cases.sh).  Where the kernel
@@ -26,7 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake python3 g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile
+  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile strace
 source tests/x86-32/kernel.sh
 
 count=${MEAN_WIN_CONFORMANCE_COUNT:-300}
@@ -93,6 +94,8 @@ run_under_wine() {
   fi
   echo "wine prefix ready in $((SECONDS - started)) s"
   python3 tests/windows/run_cases.py --runner "$loader" "$dir/mean.exe" "$dir/tests/fault_probe.exe"
+  python3 tests/windows/offset_cases.py --runner "$loader" "$dir/tests/case_runner.exe" \
+    "$dir/mean.exe" "$dir/tests/fault_probe.exe"
   python3 tests/conformance/run_conformance.py --runner "$loader" --module mean.exe \
     "$dir/mean.exe" "$count"
 }
@@ -142,6 +145,7 @@ own_namespace() {
 }
 
 status=0
+[ -n "$native" ] || echo "left out under qemu-i386: the file pointer cases of the 32-bit mean.exe (each wine32 process costs about a minute there); the 64-bit one runs them"
 if [ -n "$native" ]; then
   # wine32 starts as quickly as wine64 here: the whole set as for 64 bits,
   # then the comparison with the Linux build.

@@ -10,6 +10,8 @@
   the report with its addresses masked, and the masked report of a
   failure.
 - Tally: the line of each case and the closing line "N passed, M failed".
+- windows_path: a path as wine's programs see it.
+- runner_arguments: the --runner and --timeout options of a runner.
 
 Standard library only; each runner puts this folder on its module path.
 """
@@ -211,3 +213,23 @@ def problems_of(case):
         return case()
     except NoEnd as e:
         return [str(e)]
+
+
+def windows_path(path):
+    """The path as wine sees it on its drive Z:, the root of the file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def runner_arguments(argv, timeout):
+    """The options --runner CMD and --timeout SECONDS that start a runner's
+    command line (argv), and the arguments after them: (CMD or "", the
+    timeout, or the one given, the rest)."""
+    args = argv[1:]
+    runner = ""
+    while len(args) >= 2 and args[0] in ("--runner", "--timeout"):
+        if args[0] == "--runner":
+            runner = args[1]
+        else:
+            timeout = float(args[1])
+        args = args[2:]
+    return runner, timeout, args

@@ -9,10 +9,16 @@
 //
 // FOLDER\cases holds one case a line, its fields separated by tabs:
 //   NAME  INPUT  OUTPUT  PROGRAM  [ARGUMENT]
-// INPUT is "pipe" or "file" (the bytes of FOLDER\NAME.in either way),
-// OUTPUT "pipe" or "file".  Standard output goes to FOLDER\NAME.out,
-// standard error (a pipe) to FOLDER\NAME.err, and the exit status as a
-// decimal number to FOLDER\NAME.status, written last.  The cases run one
+// INPUT holds the bytes of FOLDER\NAME.in: "pipe"; "file", or "file@N" with
+// the file pointer at byte N; "writeonly@N", the file opened for writing
+// only; "shared", opened for reading and writing.  OUTPUT is "pipe",
+// "file" or "input" (standard output on standard input's own handle),
+// with ",input" after it when standard error is on that handle too.
+// Standard output goes to FOLDER\NAME.out, standard error (a pipe
+// otherwise) to FOLDER\NAME.err, where standard input is a file the
+// position its file pointer has after the run to FOLDER\NAME.offset (the
+// runner holds the same open file), and the exit status as a decimal
+// number to FOLDER\NAME.status, written last.  The cases run one
 // after the other: under qemu-i386 a wine process that started processes
 // from two threads at once crashed; to run cases side by side, start two
 // runners.  The runner ends with status 0 once every case has its status
@@ -29,7 +35,8 @@ namespace {
 struct Case {
   std::wstring name, input, output, command;
   HANDLE process = nullptr;
-  HANDLE out_read = nullptr;  // the read end of a pipe output
+  HANDLE input_file = nullptr;  // standard input when it is a file
+  HANDLE out_read = nullptr;    // the read end of a pipe output
   HANDLE err_read = nullptr;
   std::string out, err;
 };
@@ -114,9 +121,21 @@ bool Start(Case& c) {
   HANDLE parent_ends[2] = {nullptr, nullptr};  // closed here after the start
   const std::string input = ReadFileBytes(PathOf(c, L".in"));
   HANDLE in_write = nullptr;
-  if (c.input == L"file") {
-    startup.hStdInput = ::CreateFileW(PathOf(c, L".in").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      &inherit, OPEN_EXISTING, 0, nullptr);
+  const std::size_t at = c.input.find(L'@');
+  const std::wstring kind = c.input.substr(0, at);
+  if (kind == L"file" || kind == L"writeonly" || kind == L"shared") {
+    const DWORD access = kind == L"file"        ? GENERIC_READ
+                         : kind == L"writeonly" ? GENERIC_WRITE
+                                                : GENERIC_READ | GENERIC_WRITE;
+    c.input_file =
+        ::CreateFileW(PathOf(c, L".in").c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherit, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER start{};
+    if (at != std::wstring::npos) {
+      start.QuadPart = std::wcstoll(c.input.c_str() + at + 1, nullptr, 10);
+    }
+    ::SetFilePointerEx(c.input_file, start, nullptr, FILE_BEGIN);
+    startup.hStdInput = c.input_file;
   } else {
     // Small inputs: the whole input fits the pipe, and its end follows.
     MakePipe(startup.hStdInput, in_write, true);
@@ -126,21 +145,32 @@ bool Start(Case& c) {
     }
     ::CloseHandle(in_write);
   }
-  parent_ends[0] = startup.hStdInput;
-  if (c.output == L"file") {
+  if (c.input_file == nullptr) parent_ends[0] = startup.hStdInput;
+  const bool error_on_input = c.output.ends_with(L",input");
+  const std::wstring output = c.output.substr(0, c.output.find(L','));
+  if (output == L"file") {
     startup.hStdOutput = ::CreateFileW(PathOf(c, L".out").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                        &inherit, CREATE_ALWAYS, 0, nullptr);
+    parent_ends[1] = startup.hStdOutput;
+  } else if (output == L"input") {
+    startup.hStdOutput = startup.hStdInput;
   } else {
     MakePipe(c.out_read, startup.hStdOutput, false);
+    parent_ends[1] = startup.hStdOutput;
   }
-  parent_ends[1] = startup.hStdOutput;
-  MakePipe(c.err_read, startup.hStdError, false);
+  if (error_on_input) {
+    startup.hStdError = startup.hStdInput;
+  } else {
+    MakePipe(c.err_read, startup.hStdError, false);
+  }
   PROCESS_INFORMATION info{};
   std::wstring command = c.command;
   const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &info);
-  for (HANDLE h : parent_ends) ::CloseHandle(h);
-  ::CloseHandle(startup.hStdError);
+  for (HANDLE h : parent_ends) {
+    if (h != nullptr) ::CloseHandle(h);
+  }
+  if (!error_on_input) ::CloseHandle(startup.hStdError);
   if (!started) return false;
   ::CloseHandle(info.hThread);
   c.process = info.hProcess;
@@ -177,8 +207,14 @@ void Finish(Case& c, DWORD status) {
     ReadToEnd(c.out_read, c.out);
     WriteFileBytes(PathOf(c, L".out"), c.out);
   }
-  ReadToEnd(c.err_read, c.err);
+  if (c.err_read != nullptr) ReadToEnd(c.err_read, c.err);
   WriteFileBytes(PathOf(c, L".err"), c.err);
+  if (c.input_file != nullptr) {
+    LARGE_INTEGER offset{};
+    ::SetFilePointerEx(c.input_file, LARGE_INTEGER{}, &offset, FILE_CURRENT);
+    ::CloseHandle(c.input_file);
+    WriteFileBytes(PathOf(c, L".offset"), std::to_string(offset.QuadPart));
+  }
   WriteFileBytes(PathOf(c, L".status"), std::to_string(status));
   ::CloseHandle(c.process);
   c.process = nullptr;

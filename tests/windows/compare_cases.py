@@ -30,7 +30,8 @@ import time
 
 sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from meantest import Program, Tally, mask_report, parse_report, problems_of  # noqa: E402
+from meantest import (Program, Tally, mask_report, parse_report, problems_of,  # noqa: E402
+                      windows_path)
 
 # The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
 # midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
@@ -98,11 +99,6 @@ def compare(name, want, windows_module, work):
     if status != want.status:
         problems.append("exit status %d, expected %d" % (status, want.status))
     return problems
-
-
-def windows_path(path):
-    """The path as wine sees it on its drive Z:, the root of the file system."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def main(argv):

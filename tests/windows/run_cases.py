@@ -28,7 +28,8 @@ import tty
 
 sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from meantest import PROMPT, NoEnd, Program, Tally, problems_of, result_line  # noqa: E402
+from meantest import (PROMPT, NoEnd, Program, Tally, problems_of, result_line,  # noqa: E402
+                      runner_arguments)
 
 TIMEOUT = 60
 
@@ -290,15 +291,7 @@ def probe_cases(probe):
 
 
 def main(argv):
-    args = argv[1:]
-    runner = ""
-    timeout = TIMEOUT
-    while len(args) >= 2 and args[0] in ("--runner", "--timeout"):
-        if args[0] == "--runner":
-            runner = args[1]
-        else:
-            timeout = float(args[1])
-        args = args[2:]
+    runner, timeout, args = runner_arguments(argv, TIMEOUT)
     if len(args) != 2:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
