@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake g++ libgtest-dev strace python3 mandoc groff-base man-db lintian \
   rpm rpmlint cpio
+source tests/stages/common.sh
 # -U drops what an earlier run left in the tree, so the default holds: the
 # choice of the test suite, and what the search for GoogleTest cached.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -UBUILD_TESTING -U '*GTest*' -U '*GTEST*'
@@ -24,4 +25,4 @@ fi
 echo "first build: the program alone, without GoogleTest"
 cmake -S . -B build -DBUILD_TESTING=ON
 cmake --build build -j2
-ctest --test-dir build --output-on-failure -j2
+run_ctest build -j2

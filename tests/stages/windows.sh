@@ -106,7 +106,9 @@ check_executable "build-win64/unpacked/mean-$version-win64/mean.exe" 020b
 cmake -S . -B build-win64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
   -DMEAN_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build-win64-tests -j2 --target mean_tests
-/usr/lib/wine/wine64 build-win64-tests/tests/mean_tests.exe --gtest_brief=1
+/usr/lib/wine/wine64 build-win64-tests/tests/mean_tests.exe --gtest_brief=1 \
+  --gtest_output=xml:build-win64-tests/mean_tests.xml
+python3 tests/support/skipped.py build-win64-tests/mean_tests.xml
 
 # The 32-bit programs under wine32.
 if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
@@ -129,7 +131,7 @@ else
 fi
 show_start_mode=(--show-start-mode)
 if ! "${precision_runner[@]}" "$precision_probe"; then
-  echo "the x87 precision control is not honoured here: the case of the start mode is left out"
+  python3 tests/support/skipped.py --test start-mode "the x87 precision control is not honoured here"
   show_start_mode=()
 fi
 
@@ -167,7 +169,8 @@ else
   fi
 fi
 if [ "$status" -eq 3 ] && [ -z "$native" ]; then
-  echo "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
+  python3 tests/support/skipped.py --test "the chosen cases of the 32-bit programs" \
+    "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
   status=0
 fi
 exit "$status"
