@@ -25,7 +25,7 @@ build_and_test() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@"
-  cmake --build "$dir" -j2
+  cmake --build "$dir" -j2 2>&1 | without_gtest_getaddrinfo_warning
   run_ctest "$dir" -j2 -LE long
 }
 
@@ -36,4 +36,37 @@ run_ctest() {
     status=$?
   python3 tests/support/skipped.py "$dir/ctest-results.xml"
   return "$status"
+}
+
+# A static link of GoogleTest for Linux warns that its result streaming
+# (StreamingListener, --gtest_stream_result_to) calls getaddrinfo.  That
+# warning alone gives way to one line, once, that says why it cannot be
+# removed; every other line passes as it is.
+without_gtest_getaddrinfo_warning() {
+  local note="ld warns that GoogleTest's result streaming calls getaddrinfo: gtest-port.h builds"
+  note+=" the streaming into every Linux GoogleTest, with no switch to leave it out, and no test"
+  note+=" here streams"
+  awk -v note="$note" '
+    /: in function .testing::internal::StreamingListener::SocketWriter::MakeConnection\(\).:$/ {
+      held = $0
+      next
+    }
+    held != "" && /: warning: Using .getaddrinfo. in statically linked applications/ {
+      if (!said) print note
+      said = 1
+      held = ""
+      fflush()
+      next
+    }
+    held != "" {
+      print held
+      held = ""
+    }
+    {
+      print
+      fflush()
+    }
+    END {
+      if (held != "") print held
+    }'
 }
