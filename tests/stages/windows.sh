@@ -7,15 +7,18 @@
 #   mean.exe's version resource and manifest read back
 #   (tests/windows/zip_test.py); each unpacked into the build folder, and
 #   the program run from there (the 64-bit one under wine64, the 32-bit one
-#   with the wine32 cases below).
+#   under wine32 where the kernel runs 32-bit code, and in the wine32 cases
+#   below).
 # - The 64-bit executables run under wine64: the process cases, the file
 #   pointer that a run leaves on standard input (tests/windows/
 #   offset_cases.py), the conformance comparison with the reference model
 #   and the fault probe; then the unit tests, built as a Windows program.
-# - The 32-bit mean.exe and probe run under wine32 through a chosen set of
-#   cases, each compared with the Linux build's output, all inside one
+# - The 32-bit executables run under wine32: where the kernel runs 32-bit
+#   code, everything the 64-bit ones get; then, as everywhere, a chosen set
+#   of cases, each compared with the Linux build's output, all inside one
 #   wine process tree (tests/windows/wine32-cases.sh).  Where the kernel
-#   runs no 32-bit code, 32-bit programs are handed to qemu-i386 through
+#   runs no 32-bit code, the chosen cases alone, for every wine32 start
+#   takes minutes: 32-bit programs are handed to qemu-i386 through
 #   binfmt_misc: an instance of its own in a user namespace, so that nothing
 #   changes for the rest of the machine, or where the kernel cannot give one,
 #   the machine's own, with the entry removed again at the end when this
@@ -104,12 +107,20 @@ run_under_wine /usr/lib/wine/wine64 build-win64
 /usr/bin/python3 tests/windows/zip_test.py --runner /usr/lib/wine/wine64 build-win64 . build-win64/unpacked
 check_executable "build-win64/unpacked/mean-$version-win64/mean.exe" 020b
 
-# The unit tests as a Windows program, built with the POSIX thread model of
-# the compilers, which GoogleTest needs; one wine start runs them all.
-cmake -S . -B build-win64-tests -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-  -DMEAN_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
-cmake --build build-win64-tests -j2 --target mean_tests
-/usr/lib/wine/wine64 build-win64-tests/tests/mean_tests.exe --gtest_brief=1
+# The unit tests as a Windows program of BITS bits, built with the POSIX
+# thread model of the compilers, which GoogleTest needs; one start of LOADER
+# runs them all, in the prefix of run_under_wine.
+run_unit_tests() {
+  local bits=$1 loader=$2 dir=build-win$1-tests triple
+  triple=$([ "$bits" = 32 ] && echo i686 || echo x86_64)-w64-mingw32
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DMEAN_MINGW_THREADS=posix \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+  cmake --build "$dir" -j2 --target mean_tests
+  WINEPREFIX=$PWD/build-win$bits/wineprefix "$loader" "$dir/tests/mean_tests.exe" --gtest_brief=1 \
+    --gtest_output="xml:$dir/mean_tests.xml"
+  python3 tests/support/skipped.py "$dir/mean_tests.xml"
+}
+run_unit_tests 64 /usr/lib/wine/wine64
 
 # The 32-bit programs under wine32.
 if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
@@ -124,15 +135,21 @@ trap 'rm -f "$precision_probe"' EXIT
 i686-linux-gnu-gcc -O2 -static -o "$precision_probe" tests/x86-32/precision_probe.c
 if runs_32_bit_natively; then
   native=1
-  echo "32-bit programs run directly here: the kernel runs 32-bit code"
+  echo "32-bit programs run directly here (the kernel runs 32-bit code):" \
+    "the 32-bit mean.exe and probe get the 64-bit ones' whole set, then the chosen cases"
   precision_runner=()
 else
   native=
+  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, about a minute a start," \
+    "and the 32-bit mean.exe and probe get the chosen cases alone"
+  python3 tests/support/skipped.py --test \
+    "the 32-bit programs' zip runs, process cases, conformance and unit tests" \
+    "wine32 under qemu-i386 takes about a minute a start"
   precision_runner=(qemu-i386)
 fi
 show_start_mode=(--show-start-mode)
 if ! "${precision_runner[@]}" "$precision_probe"; then
-  echo "the x87 precision control is not honoured here: the case of the start mode is left out"
+  python3 tests/support/skipped.py --test start-mode "the x87 precision control is not honoured here"
   show_start_mode=()
 fi
 
@@ -148,11 +165,14 @@ status=0
 [ -n "$native" ] || echo "left out under qemu-i386: the file pointer cases of the 32-bit mean.exe (each wine32 process costs about a minute there); the 64-bit one runs them"
 if [ -n "$native" ]; then
   # wine32 starts as quickly as wine64 here: the whole set as for 64 bits,
-  # then the comparison with the Linux build.
-  run_under_wine /usr/lib/wine/wine build-win32 || status=$?
-  tests/windows/wine32-cases.sh "${show_start_mode[@]}" "$win32_exe" || status=$?
+  # then the comparison with the Linux build.  Each step ends the stage
+  # where it fails.
+  run_under_wine /usr/lib/wine/wine build-win32
+  /usr/bin/python3 tests/windows/zip_test.py --runner /usr/lib/wine/wine build-win32 . build-win32/unpacked
+  run_unit_tests 32 /usr/lib/wine/wine
+  tests/windows/wine32-cases.sh "${show_start_mode[@]}" "$win32_exe"
 elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc; then
-  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, registered with a binfmt_misc of this stage's own namespace"
+  echo "qemu-i386 is registered with a binfmt_misc of this stage's own namespace"
   own_namespace bash -c '
     set -e
     source tests/x86-32/kernel.sh
@@ -161,7 +181,7 @@ elif own_namespace true && own_namespace mount -t binfmt_misc binfmt_misc /proc/
     tests/windows/wine32-cases.sh --emulated "$@"' wine32 "${show_start_mode[@]}" "$win32_exe" ||
     status=$?
 else
-  echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, handed 32-bit programs by the machine's binfmt_misc"
+  echo "qemu-i386 is handed 32-bit programs by the machine's binfmt_misc"
   trap 'rm -f "$precision_probe"; remove_i386_binfmt' EXIT
   trap 'exit 130' INT TERM HUP
   if hand_i386_to_qemu; then
@@ -171,7 +191,8 @@ else
   fi
 fi
 if [ "$status" -eq 3 ] && [ -z "$native" ]; then
-  echo "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
+  python3 tests/support/skipped.py --test "the chosen cases of the 32-bit programs" \
+    "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
   status=0
 fi
 exit "$status"

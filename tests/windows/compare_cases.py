@@ -32,6 +32,7 @@ sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from meantest import (Program, Tally, mask_report, parse_report, problems_of,  # noqa: E402
                       windows_path)
+from skipped import note  # noqa: E402
 
 # The sum of 2^53 and 1 + 2^-11 lies a quarter of a 64-bit unit above the
 # midpoint 2^53 + 1 of two Doubles: with a 64-bit significand it rounds to
@@ -136,7 +137,7 @@ def main(argv):
     cases = CASES + ([START_MODE_CASE] if show_start_mode else [])
     if emulated:
         for name, why in NOT_UNDER_EMULATION.items():
-            print("left out under emulation: %s (%s)" % (name, why))
+            note(name, "left out under emulation: " + why)
         cases = [c for c in cases if c[0] not in NOT_UNDER_EMULATION]
 
     work = tempfile.mkdtemp(prefix="mean-wine-cases-")
