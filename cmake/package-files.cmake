@@ -4,7 +4,9 @@
 # or time in the header, so the same files give the same bytes).  A Debian
 # package carries a changelog too, compressed as well (an RPM package has
 # its changelog in its header), and the overrides of lintian's findings that
-# do not apply.  The archives keep the install tree as it is.
+# do not apply, and its copyright file in place of LICENSE: doc/copyright.in
+# filled in with LICENSE's copyright line and text, in the form Debian's
+# copyright format gives them.  The archives keep the install tree as it is.
 if(NOT CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
   return()
 endif()
@@ -22,4 +24,17 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   configure_file("${CPACK_MEAN_CHANGELOG}" "${root}/${CPACK_MEAN_DOC_DIR}/changelog" COPYONLY)
   compress("${root}/${CPACK_MEAN_DOC_DIR}/changelog")
   configure_file("${CPACK_MEAN_LINTIAN_OVERRIDES}" "${root}/share/lintian/overrides/mean" COPYONLY)
+
+  # LICENSE: a title, "Copyright (c) HOLDERS", then the text, whose lines
+  # the copyright format indents by one blank, with " ." for an empty line.
+  set(licence "${root}/${CPACK_MEAN_DOC_DIR}/LICENSE")
+  file(READ "${licence}" text)
+  if(NOT text MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n+(.+[^\n])\n*$")
+    message(FATAL_ERROR "${licence}: no line \"Copyright (c) ...\" before the text")
+  endif()
+  set(MEAN_COPYRIGHT_HOLDERS "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" "\n " MEAN_LICENSE_TEXT " ${text}")
+  configure_file("${CPACK_MEAN_COPYRIGHT}" "${root}/${CPACK_MEAN_DOC_DIR}/copyright" @ONLY)
+  file(REMOVE "${licence}")
 endif()

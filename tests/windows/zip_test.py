@@ -112,9 +112,9 @@ def main(argv):
     version = cache_value(build, "CMAKE_PROJECT_VERSION")
     machine_bits = 64 if "x86_64" in cache_value(build, "CMAKE_CXX_COMPILER") else 32
     top = "mean-%s-win%d" % (version, machine_bits)
-    with open(os.path.join(source, "doc", "copyright"), "rb") as f:
-        copyright_text = f.read()
-    copyright_line = re.search(rb"^Copyright: (.*)$", copyright_text, re.M).group(1).decode()
+    with open(os.path.join(source, "LICENSE"), "rb") as f:
+        licence_text = f.read()
+    copyright_line = re.search(rb"^Copyright .*$", licence_text, re.M).group(0).decode()
     major, minor, patch = (int(n) for n in version.split("."))
 
     tally = Tally()
@@ -155,9 +155,9 @@ def main(argv):
     with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
         licence = f.read()
     problems = crlf_problems("LICENSE.txt", licence)
-    if licence.replace(b"\r\n", b"\n") != copyright_text:
-        problems.append("LICENSE.txt is not doc/copyright")
-    check("LICENSE.txt: doc/copyright with CR LF", problems)
+    if licence.replace(b"\r\n", b"\n") != licence_text:
+        problems.append("LICENSE.txt is not LICENSE")
+    check("LICENSE.txt: LICENSE with CR LF", problems)
 
     exe = os.path.join(folder, "mean.exe")
     pe = pefile.PE(exe)
@@ -175,7 +175,7 @@ def main(argv):
         "ProductName": "mean",
         "OriginalFilename": "mean.exe",
         "InternalName": "mean",
-        "LegalCopyright": "Copyright (C) " + copyright_line,
+        "LegalCopyright": copyright_line,
     }
     for key, value in want.items():
         if strings.get(key) != value:
