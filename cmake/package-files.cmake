@@ -6,11 +6,32 @@
 # its changelog in its header), and the overrides of lintian's findings that
 # do not apply, and its copyright file in place of LICENSE: doc/copyright.in
 # filled in with LICENSE's copyright line and text, in the form Debian's
-# copyright format gives them.  The archives keep the install tree as it is.
+# copyright format gives them.  A Windows zip carries the manual page as
+# text, MANUAL.txt.  The .tar.gz keeps the install tree as it is.
+set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+
+# MANUAL.txt: the page as man(1) shows it, made by groff (Debian's package
+# groff-base), in plain ASCII (-P-cbou: no escape sequences, no bold, no
+# underline, no other overstriking) with CR LF line ends.  groff is needed
+# by this step alone.
+if(CPACK_GENERATOR STREQUAL "ZIP")
+  find_program(MEAN_GROFF groff)
+  if(NOT MEAN_GROFF)
+    message(FATAL_ERROR "The zip's MANUAL.txt is made from ${CPACK_MEAN_MANUAL_SOURCE} by groff, "
+                        "which is not installed (Debian: apt-get install groff-base).")
+  endif()
+  execute_process(COMMAND "${MEAN_GROFF}" -man -Tascii -P-cbou "${CPACK_MEAN_MANUAL_SOURCE}"
+                  OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "groff -man -Tascii ${CPACK_MEAN_MANUAL_SOURCE}: ${status} ${errors}")
+  endif()
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${root}/MANUAL.txt" "${text}")
+  return()
+endif()
 if(NOT CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
   return()
 endif()
-set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 
 function(compress file)
   execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE status)

@@ -26,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake python3 g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile
+  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile groff-base
 source tests/x86-32/kernel.sh
 
 count=${MEAN_WIN_CONFORMANCE_COUNT:-300}

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Makes the Windows zip of a mingw-w64 build with CPack and checks it as a
-Windows user gets it: its name, its files, the README.txt and LICENSE.txt
-with CR LF line ends, and mean.exe's version resource and manifest, read
-back with pefile.  Unpacks it into UNPACK_DIR (emptied first) and, with
---runner, runs the unpacked mean.exe there: the README's dialogue, --version
-and /?.
+Windows user gets it: its name, its files, the README.txt, MANUAL.txt
+(the manual page as text) and LICENSE.txt with CR LF line ends, and
+mean.exe's version resource and manifest, read back with pefile.  Unpacks
+it into UNPACK_DIR (emptied first) and, with --runner, runs the unpacked
+mean.exe there: the README's dialogue, --version, and /? naming MANUAL.txt.
 
 Usage: zip_test.py [--runner CMD] BUILD_DIR SOURCE_DIR UNPACK_DIR
 
@@ -130,8 +130,9 @@ def main(argv):
         with zipfile.ZipFile(os.path.join(out, made[0])) as archive:
             names = sorted(n for n in archive.namelist() if not n.endswith("/"))
             print("     files: %s" % ", ".join(names))
-            want = sorted("%s/%s" % (top, n) for n in ("LICENSE.txt", "README.txt", "mean.exe"))
-            check("its files: mean.exe, README.txt, LICENSE.txt in %s/" % top,
+            want = sorted("%s/%s" % (top, n)
+                          for n in ("LICENSE.txt", "MANUAL.txt", "README.txt", "mean.exe"))
+            check("its files: mean.exe, README.txt, MANUAL.txt, LICENSE.txt in %s/" % top,
                   [] if names == want else ["files %r, expected %r" % (names, want)])
             shutil.rmtree(unpack, ignore_errors=True)
             archive.extractall(unpack)
@@ -151,6 +152,21 @@ def main(argv):
         if part not in readme:
             problems.append("README.txt does not tell %r" % part)
     check("README.txt: CR LF, the version, cmd and PowerShell", problems)
+
+    with open(os.path.join(folder, "MANUAL.txt"), "rb") as f:
+        manual = f.read()
+    problems = crlf_problems("MANUAL.txt", manual)
+    lines = manual.split(b"\r\n")
+    if not lines[0].startswith(b"MEAN(1)"):
+        problems.append("first line %r" % lines[0])
+    with open(os.path.join(source, "doc", "mean.1"), "rb") as f:
+        headings = re.findall(rb"^\.SH (.+)$", f.read(), re.M)
+    for heading in headings:
+        if heading.strip(b'"') not in lines:
+            problems.append("MANUAL.txt has no section %r" % heading)
+    if not re.search(rb"^mean %s  " % re.escape(version.encode()), manual, re.M):
+        problems.append("MANUAL.txt's last line does not name mean %s" % version)
+    check("MANUAL.txt: doc/mean.1 as plain text, CR LF, every section", problems)
 
     with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
         licence = f.read()
@@ -209,6 +225,22 @@ def main(argv):
             r = mean.run(data, arguments)
             return r.out, r.err, r.status
 
+        def version_line():
+            got = run(["--version"])
+            return [] if got == (b"mean %s\r\n" % version.encode(), b"", 0) else ["%r %r %d" % got]
+
+        def slash_help():
+            help_out = run(["--help"])
+            slash = run(["/?"])
+            problems = ([] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n")
+                        and slash[2] == 0 else ["/?: %r, --help: %r" % (slash, help_out)])
+            # The manual of the zip, not the manual page of a Linux system.
+            if b"\r\nFull documentation: MANUAL.txt, beside mean.exe\r\n" not in slash[0]:
+                problems.append("the help does not name MANUAL.txt: %r" % slash[0])
+            if b"man mean" in slash[0]:
+                problems.append("the help names man mean")
+            return problems
+
         def dialogue():
             # The README's dialogue, typed as a pipe gives it: each line it
             # shows the program writing is in the README as written.
@@ -223,19 +255,10 @@ def main(argv):
                 problems.append("output %r" % out)
             return problems
 
-        def version_line():
-            got = run(["--version"])
-            return [] if got == (b"mean %s\r\n" % version.encode(), b"", 0) else ["%r %r %d" % got]
-
-        def slash_help():
-            help_out = run(["--help"])
-            slash = run(["/?"])
-            return ([] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n")
-                    and slash[2] == 0 else ["/?: %r, --help: %r" % (slash, help_out)])
-
         check("unpacked mean.exe runs the README's dialogue", problems_of(dialogue))
         check("unpacked mean.exe --version", problems_of(version_line))
-        check("unpacked mean.exe /? writes the help as --help does", problems_of(slash_help))
+        check("unpacked mean.exe /? writes the help as --help does, naming MANUAL.txt",
+              problems_of(slash_help))
 
     return tally.close()
 
