@@ -170,4 +170,8 @@ if [ "$status" -eq 3 ] && [ -z "$native" ]; then
   echo "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
   status=0
 fi
+# README.txt's commands as written, in wine's cmd.exe, for each zip.
+WINEPREFIX=$PWD/build-win64/wineprefix python3 tests/windows/readme_test.py --runner /usr/lib/wine/wine64 \
+  "build-win64/unpacked/mean-$version-win64" ${native:+"${win32_exe%/*}"} || status=1
+[ -n "$native" ] || echo "skipped: the 32-bit zip's README.txt commands: this kernel runs no 32-bit code"
 exit "$status"

@@ -4,7 +4,8 @@ Windows user gets it: its name, its files, the README.txt, MANUAL.txt
 (the manual page as text) and LICENSE.txt with CR LF line ends, and
 mean.exe's version resource and manifest, read back with pefile.  Unpacks
 it into UNPACK_DIR (emptied first) and, with --runner, runs the unpacked
-mean.exe there: the README's dialogue, --version, and /? naming MANUAL.txt.
+mean.exe there: --version, and /? naming MANUAL.txt.  (readme_test.py runs
+the README's commands.)
 
 Usage: zip_test.py [--runner CMD] BUILD_DIR SOURCE_DIR UNPACK_DIR
 
@@ -148,10 +149,11 @@ def main(argv):
         problems.append("first line %r does not name the version" % first)
     # How to run it from cmd and PowerShell, and what a failure leaves.
     for part in (b"mean < numbers.txt", b"type numbers.txt | mean", b"Get-Content numbers.txt",
-                 b"Ctrl-Z then Enter", b"%ERRORLEVEL%", b"$LASTEXITCODE", b"mean /?"):
+                 b"Ctrl-Z then Enter", b"%ERRORLEVEL%", b"$LASTEXITCODE", b"mean /?",
+                 b"MANUAL.txt", b"C:\\" + top.encode() + b"> "):
         if part not in readme:
             problems.append("README.txt does not tell %r" % part)
-    check("README.txt: CR LF, the version, cmd and PowerShell", problems)
+    check("README.txt: CR LF, the version, cmd and PowerShell in %s" % top, problems)
 
     with open(os.path.join(folder, "MANUAL.txt"), "rb") as f:
         manual = f.read()
@@ -241,21 +243,6 @@ def main(argv):
                 problems.append("the help names man mean")
             return problems
 
-        def dialogue():
-            # The README's dialogue, typed as a pipe gives it: each line it
-            # shows the program writing is in the README as written.
-            problems = []
-            out, err, status = run([], b"12.5\nabc\n7\n-1\n\n")
-            if status != 0 or err:
-                problems.append("status %d, stderr %r" % (status, err))
-            for line in out.split(b"\r\n")[:-1]:
-                if b"\r\n    " + line + b"\r\n" not in readme:
-                    problems.append("README.txt does not show the line %r" % line)
-            if len(out.split(b"\r\n")) != 3:
-                problems.append("output %r" % out)
-            return problems
-
-        check("unpacked mean.exe runs the README's dialogue", problems_of(dialogue))
         check("unpacked mean.exe --version", problems_of(version_line))
         check("unpacked mean.exe /? writes the help as --help does, naming MANUAL.txt",
               problems_of(slash_help))
