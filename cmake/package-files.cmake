@@ -41,6 +41,15 @@ function(compress file)
 endfunction()
 
 compress("${root}/${CPACK_MEAN_MANUAL_PAGE}")
+if(CPACK_GENERATOR STREQUAL "RPM")
+  # rpmbuild only lowers a file's time to the packages' time: every staged
+  # file and folder gets it, whenever the source was checked out.
+  file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+  execute_process(COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "touch -d @$ENV{SOURCE_DATE_EPOCH}: ${status}")
+  endif()
+endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
   configure_file("${CPACK_MEAN_CHANGELOG}" "${root}/${CPACK_MEAN_DOC_DIR}/changelog" COPYONLY)
   compress("${root}/${CPACK_MEAN_DOC_DIR}/changelog")
