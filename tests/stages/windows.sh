@@ -174,4 +174,6 @@ fi
 WINEPREFIX=$PWD/build-win64/wineprefix python3 tests/windows/readme_test.py --runner /usr/lib/wine/wine64 \
   "build-win64/unpacked/mean-$version-win64" ${native:+"${win32_exe%/*}"} || status=1
 [ -n "$native" ] || echo "skipped: the 32-bit zip's README.txt commands: this kernel runs no 32-bit code"
+# Each zip made again from a copy of the sources in other folders: the same bytes.
+for bits in 32 64; do python3 tests/reproducible_test.py build-win$bits . ZIP || status=1; done
 exit "$status"
