@@ -25,6 +25,9 @@ is what the README shows for it.  The checks:
 - the commands include a pipe from "type", a redirect of the input and of
   the output, and %ERRORLEVEL% after a failure and after a normal run.
 PowerShell's commands ("PS C:\\...> ") are not run: wine has no PowerShell.
+A session whose failed commands all wrote nothing at all runs once more,
+said in a line, as the conformance comparison does: wine, under load, now
+and then starts a process whose standard handles cannot be written.
 Prints one line per check and a closing line "N passed, M failed"; exits 1
 on any failure.
 """
@@ -157,6 +160,23 @@ def run_session(runner, prefix, commands):
     return runs
 
 
+def session_problems(commands, runs):
+    """The problems of each command's run; none when the session ran
+    another number of commands."""
+    if len(runs) != len(commands):
+        return [[]] * len(commands)
+    results = []
+    for command, (folder, lines) in zip(commands, runs):
+        want = program_lines(command.shown) if command.typed() else command.shown
+        problems = []
+        if folder != command.folder:
+            problems.append("runs in %s" % folder)
+        if masked(lines) != masked(want):
+            problems.append("writes %r, README.txt shows %r" % (lines, want))
+        results.append(problems)
+    return results
+
+
 def check_folder(tally, runner, prefix, unpacked):
     name = os.path.basename(os.path.normpath(unpacked))
     with open(os.path.join(unpacked, "README.txt"), "rb") as f:
@@ -179,18 +199,22 @@ def check_folder(tally, runner, prefix, unpacked):
         with open(os.path.join(target, file_name), "wb") as f:
             f.write("".join(line + "\r\n" for line in content).encode("ascii"))
     runs = run_session(runner, prefix, commands)
+    results = session_problems(commands, runs)
+    if any(results) and all(lines == [] for (_, lines), problems in zip(runs, results)
+                            if problems):
+        # Wine, under load, now and then starts a process whose standard
+        # handles cannot be written: it writes nothing at all.  The program
+        # writes the same each time, so a fault of its own shows again.
+        print("     %s: commands that wrote nothing at all: %d; the session runs once more"
+              % (name, sum(1 for problems in results if problems)))
+        runs = run_session(runner, prefix, commands)
+        results = session_problems(commands, runs)
     if len(runs) != len(commands):
         tally.case("%s: one cmd.exe session runs README.txt's %d commands"
                    % (name, len(commands)),
                    ["%d outputs: %r" % (len(runs), runs)])
         return
-    for command, (folder, lines) in zip(commands, runs):
-        want = program_lines(command.shown) if command.typed() else command.shown
-        problems = []
-        if folder != command.folder:
-            problems.append("runs in %s" % folder)
-        if masked(lines) != masked(want):
-            problems.append("writes %r, README.txt shows %r" % (lines, want))
+    for command, problems in zip(commands, results):
         tally.case("%s: %s> %s" % (name, command.folder, command.text), problems)
     shutil.rmtree(target, ignore_errors=True)
     if powershell:
