@@ -11,6 +11,9 @@
 #ifndef MEAN_VERSION
 #error "MEAN_VERSION must name the program's version"
 #endif
+#ifndef MEAN_MANUAL
+#error "MEAN_MANUAL must name where the manual is"
+#endif
 
 namespace {
 
@@ -36,7 +39,7 @@ constexpr std::string_view kHelpLines[] = {
     "Exit status: 0 when the run ends normally; 1 after a failure, reported on",
     "standard error.",
     "",
-    "Full documentation: man mean",
+    "Full documentation: " MEAN_MANUAL,
 };
 
 }  // namespace

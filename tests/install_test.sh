@@ -21,7 +21,7 @@ installed_files() {
   (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 }
 expected='bin/mean
-share/doc/mean/copyright
+share/doc/mean/LICENSE
 share/man/man1/mean.1'
 
 prefix=$scratch/prefix
@@ -30,7 +30,7 @@ actual=$(installed_files "$prefix")
 [ "$actual" = "$expected" ] || fail "installed files:"$'\n'"$actual"
 [ -x "$prefix/bin/mean" ] || fail "bin/mean is not executable"
 cmp "$source/doc/mean.1" "$prefix/share/man/man1/mean.1" || fail "installed manual page differs"
-cmp "$source/doc/copyright" "$prefix/share/doc/mean/copyright" || fail "copyright file differs"
+cmp "$source/LICENSE" "$prefix/share/doc/mean/LICENSE" || fail "the installed LICENSE differs"
 [ "$(stat -c %a "$prefix/share/man/man1/mean.1")" = 644 ] || fail "manual page mode not 644"
 # A release build installs the program stripped.
 config=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")

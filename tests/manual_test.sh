@@ -2,7 +2,8 @@
 # Checks the manual page with one tool.  Exit status 77 (skipped) when the
 # tool is not installed.
 #
-# Usage: tests/manual_test.sh mandoc|groff|man|version|keys|examples PAGE VERSION [PROGRAM]
+# Usage: tests/manual_test.sh mandoc|groff|man|version|keys|examples|copyright PAGE VERSION
+#        [PROGRAM|LICENSE]
 #   mandoc   `mandoc -Tlint` finds nothing
 #   groff    `groff -ww -man -z` warns of nothing
 #   man      `man -l` renders it with no message, with every section
@@ -13,6 +14,8 @@
 #            Windows console; PAGE may be any text, the README too
 #   examples every command in the rendered EXAMPLES section, run with the
 #            built PROGRAM as `mean`, writes the lines shown after it
+#   copyright its COPYRIGHT section begins with the copyright line of
+#            LICENSE
 # MEAN_EMULATOR, when set, is the command that runs a cross-built program.
 set -uo pipefail
 check=$1 page=$2 version=$3 program=${4:-}
@@ -47,7 +50,7 @@ case $check in
     [ $status -eq 0 ] && [ ! -s "$scratch/err" ] ||
       fail "man -l (status $status): $(cat "$scratch/err")"
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "EXIT STATUS" ENVIRONMENT \
-      DIAGNOSTICS; do
+      DIAGNOSTICS AUTHORS COPYRIGHT "SEE ALSO"; do
       grep -qx "$section" "$scratch/out" || fail "no section $section in the rendered page"
     done
     grep -q '^ *mean - ' "$scratch/out" || fail "no NAME line 'mean - ...'"
@@ -93,6 +96,12 @@ case $check in
     done <"$scratch/examples"
     [ $commands -gt 0 ] || fail "no example command in the rendered EXAMPLES section"
     echo "ran $commands example commands"
+    ;;
+  copyright)
+    line=$(grep -m1 '^Copyright (c) ' "${4:?LICENSE}")
+    first=$(sed -n '/^\.SH COPYRIGHT$/{n;p;q}' "$page")
+    [ -n "$line" ] && [ "$first" = "$line." ] ||
+      fail "the COPYRIGHT section begins '$first', LICENSE's line is '$line'"
     ;;
   *)
     fail "unknown check $check"

@@ -128,6 +128,15 @@ case $check in
     done
     gzip -dc "$scratch/root/usr/share/man/man1/mean.1.gz" | cmp - "$source/doc/mean.1" ||
       fail "the packaged manual page differs from doc/mean.1"
+    # The copyright file is LICENSE in Debian's form: the holders of its
+    # copyright line, and its text, each line indented by one blank and an
+    # empty line as " .".
+    copyright=$scratch/root/usr/share/doc/mean/copyright
+    holders=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+    grep -qxF "Copyright: $holders" "$copyright" || fail "the copyright file does not name $holders"
+    diff <(grep '^ ' "$copyright") \
+      <(sed '1,/^Copyright (c) /d' "$source/LICENSE" | sed '1{/^$/d}' | sed 's/^$/./; s/^/ /') ||
+      fail "the copyright file's licence text is not LICENSE's"
     # The changelog's latest entry is this version.
     latest=$(gzip -dc "$scratch/root/usr/share/doc/mean/changelog.gz" | head -n 1)
     [[ $latest == "mean ($version) "* ]] || fail "changelog's latest entry: $latest"
@@ -156,6 +165,13 @@ case $check in
     [ "$(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH}')" = "mean $version 1 $rpm_arch" ] ||
       fail "name, version, release, architecture: $(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH}')"
     [ "$(query '%{LICENSE}')" = MIT ] || fail "License: $(query '%{LICENSE}')"
+    # A Group of its own, not CPack's default; a URL, or the spec says why
+    # there is none.
+    group=$(query '%{GROUP}')
+    [ -n "$group" ] && [ "$group" != unknown ] || fail "Group: $group"
+    spec=$scratch/out/_CPack_Packages/Linux/RPM/SPECS/mean.spec
+    [ "$(query '%{URL}')" != "(none)" ] || grep -q '^# No URL tag: ' "$spec" ||
+      fail "no URL, and $spec does not say why"
     [ -n "$(query '%{SUMMARY}')" ] && [ -n "$(query '%{DESCRIPTION}')" ] ||
       fail "no summary or description"
     # The program is static: it requires nothing but rpm's own features.
@@ -171,17 +187,19 @@ case $check in
     # are not.
     expected='/usr/bin/mean
 /usr/share/doc/mean
-/usr/share/doc/mean/copyright
+/usr/share/doc/mean/LICENSE
 /usr/share/man/man1/mean.1.gz'
     [ "$files" = "$expected" ] || fail "package files:"$'\n'"$files"
+    licences=$(rpm -qp --licensefiles "$package" 2>/dev/null)
+    [ "$licences" = /usr/share/doc/mean/LICENSE ] || fail "licence files: $licences"
 
     mkdir "$scratch/root"
     (cd "$scratch/root" && rpm2cpio "$package" | cpio -idm --quiet) || fail "rpm2cpio | cpio"
     check_gzip_header "$scratch/root/usr/share/man/man1/mean.1.gz"
     gzip -dc "$scratch/root/usr/share/man/man1/mean.1.gz" | cmp - "$source/doc/mean.1" ||
       fail "the packaged manual page differs from doc/mean.1"
-    cmp "$source/doc/copyright" "$scratch/root/usr/share/doc/mean/copyright" ||
-      fail "the packaged copyright differs from doc/copyright"
+    cmp "$source/LICENSE" "$scratch/root/usr/share/doc/mean/LICENSE" ||
+      fail "the packaged LICENSE differs"
     check_program "$scratch/root/usr/bin/mean"
     echo "ok: $(basename "$package")"
     ;;
@@ -192,15 +210,15 @@ case $check in
     files=$(tar -tzf "$package" | grep -v '/$' | sorted_files)
     echo "$files"
     expected="$top/bin/mean
-$top/share/doc/mean/copyright
+$top/share/doc/mean/LICENSE
 $top/share/man/man1/mean.1"
     [ "$files" = "$expected" ] || fail "archive files:"$'\n'"$files"
     mkdir "$scratch/root"
     tar -xzf "$package" -C "$scratch/root"
     cmp "$source/doc/mean.1" "$scratch/root/$top/share/man/man1/mean.1" ||
       fail "the packaged manual page differs from doc/mean.1"
-    cmp "$source/doc/copyright" "$scratch/root/$top/share/doc/mean/copyright" ||
-      fail "the packaged copyright differs from doc/copyright"
+    cmp "$source/LICENSE" "$scratch/root/$top/share/doc/mean/LICENSE" ||
+      fail "the packaged LICENSE differs"
     check_program "$scratch/root/$top/bin/mean"
     echo "ok: $(basename "$package")"
     ;;

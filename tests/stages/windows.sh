@@ -30,7 +30,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests/need-packages.sh cmake python3 g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile strace
+  wine wine64 gcc-i686-linux-gnu libc6-dev-i386-cross qemu-user util-linux python3-pefile strace groff-base
 source tests/x86-32/kernel.sh
 
 count=${MEAN_WIN_CONFORMANCE_COUNT:-300}
@@ -195,4 +195,10 @@ if [ "$status" -eq 3 ] && [ -z "$native" ]; then
     "wine32 cannot start under emulation here: the 32-bit mean.exe is built and checked, not run"
   status=0
 fi
+# README.txt's commands as written, in wine's cmd.exe, for each zip.
+WINEPREFIX=$PWD/build-win64/wineprefix python3 tests/windows/readme_test.py --runner /usr/lib/wine/wine64 \
+  "build-win64/unpacked/mean-$version-win64" ${native:+"${win32_exe%/*}"} || status=1
+[ -n "$native" ] || echo "skipped: the 32-bit zip's README.txt commands: this kernel runs no 32-bit code"
+# Each zip made again from a copy of the sources in other folders: the same bytes.
+for bits in 32 64; do python3 tests/reproducible_test.py build-win$bits . ZIP || status=1; done
 exit "$status"

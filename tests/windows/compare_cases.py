@@ -57,8 +57,11 @@ CASES = [
     ("stack-overflow", "probe", "stack", b"", "pipe", "pipe"),
     ("help-slash", "mean", "/?", b"", "pipe", "pipe"),
 ]
-# The Windows convention that the Linux build has no part in: /? is --help.
+# The Windows convention that the Linux build has no part in: /? is --help,
+# whose text names the zip's manual where Linux names its manual page.
 LINUX_ARGUMENT = {"/?": "--help"}
+WINDOWS_MANUAL = (b"Full documentation: man mean\r\n",
+                  b"Full documentation: MANUAL.txt, beside mean.exe\r\n")
 # What qemu-i386 cannot set up for wine: it hands wine's fault handler a
 # null read as an illegal instruction (C000001D) and an integer division by
 # zero as an invalid x87 operation, so the report names another failure.
@@ -206,6 +209,8 @@ def main(argv):
 
             def problems():
                 want = linux_program.run(data, args, input_kind=input_kind, output=output_kind)
+                if argument == "/?":
+                    want.out = want.out.replace(*WINDOWS_MANUAL)
                 return compare(name, want, module, work)
 
             tally.case(name, problems_of(problems))

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes the Windows zip of a mingw-w64 build with CPack and checks it as a
-Windows user gets it: its name, its files, the README.txt and LICENSE.txt
-with CR LF line ends, and mean.exe's version resource and manifest, read
-back with pefile.  Unpacks it into UNPACK_DIR (emptied first) and, with
---runner, runs the unpacked mean.exe there: the README's dialogue, --version
-and /?.
+Windows user gets it: its name, its files, the README.txt, MANUAL.txt
+(the manual page as text) and LICENSE.txt with CR LF line ends, and
+mean.exe's version resource and manifest, read back with pefile.  Unpacks
+it into UNPACK_DIR (emptied first) and, with --runner, runs the unpacked
+mean.exe there: --version, and /? naming MANUAL.txt.  (readme_test.py runs
+the README's commands.)
 
 Usage: zip_test.py [--runner CMD] BUILD_DIR SOURCE_DIR UNPACK_DIR
 
@@ -112,9 +113,9 @@ def main(argv):
     version = cache_value(build, "CMAKE_PROJECT_VERSION")
     machine_bits = 64 if "x86_64" in cache_value(build, "CMAKE_CXX_COMPILER") else 32
     top = "mean-%s-win%d" % (version, machine_bits)
-    with open(os.path.join(source, "doc", "copyright"), "rb") as f:
-        copyright_text = f.read()
-    copyright_line = re.search(rb"^Copyright: (.*)$", copyright_text, re.M).group(1).decode()
+    with open(os.path.join(source, "LICENSE"), "rb") as f:
+        licence_text = f.read()
+    copyright_line = re.search(rb"^Copyright .*$", licence_text, re.M).group(0).decode()
     major, minor, patch = (int(n) for n in version.split("."))
 
     tally = Tally()
@@ -130,8 +131,9 @@ def main(argv):
         with zipfile.ZipFile(os.path.join(out, made[0])) as archive:
             names = sorted(n for n in archive.namelist() if not n.endswith("/"))
             print("     files: %s" % ", ".join(names))
-            want = sorted("%s/%s" % (top, n) for n in ("LICENSE.txt", "README.txt", "mean.exe"))
-            check("its files: mean.exe, README.txt, LICENSE.txt in %s/" % top,
+            want = sorted("%s/%s" % (top, n)
+                          for n in ("LICENSE.txt", "MANUAL.txt", "README.txt", "mean.exe"))
+            check("its files: mean.exe, README.txt, MANUAL.txt, LICENSE.txt in %s/" % top,
                   [] if names == want else ["files %r, expected %r" % (names, want)])
             shutil.rmtree(unpack, ignore_errors=True)
             archive.extractall(unpack)
@@ -147,17 +149,33 @@ def main(argv):
         problems.append("first line %r does not name the version" % first)
     # How to run it from cmd and PowerShell, and what a failure leaves.
     for part in (b"mean < numbers.txt", b"type numbers.txt | mean", b"Get-Content numbers.txt",
-                 b"Ctrl-Z then Enter", b"%ERRORLEVEL%", b"$LASTEXITCODE", b"mean /?"):
+                 b"Ctrl-Z then Enter", b"%ERRORLEVEL%", b"$LASTEXITCODE", b"mean /?",
+                 b"MANUAL.txt", b"C:\\" + top.encode() + b"> "):
         if part not in readme:
             problems.append("README.txt does not tell %r" % part)
-    check("README.txt: CR LF, the version, cmd and PowerShell", problems)
+    check("README.txt: CR LF, the version, cmd and PowerShell in %s" % top, problems)
+
+    with open(os.path.join(folder, "MANUAL.txt"), "rb") as f:
+        manual = f.read()
+    problems = crlf_problems("MANUAL.txt", manual)
+    lines = manual.split(b"\r\n")
+    if not lines[0].startswith(b"MEAN(1)"):
+        problems.append("first line %r" % lines[0])
+    with open(os.path.join(source, "doc", "mean.1"), "rb") as f:
+        headings = re.findall(rb"^\.SH (.+)$", f.read(), re.M)
+    for heading in headings:
+        if heading.strip(b'"') not in lines:
+            problems.append("MANUAL.txt has no section %r" % heading)
+    if not re.search(rb"^mean %s  " % re.escape(version.encode()), manual, re.M):
+        problems.append("MANUAL.txt's last line does not name mean %s" % version)
+    check("MANUAL.txt: doc/mean.1 as plain text, CR LF, every section", problems)
 
     with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
         licence = f.read()
     problems = crlf_problems("LICENSE.txt", licence)
-    if licence.replace(b"\r\n", b"\n") != copyright_text:
-        problems.append("LICENSE.txt is not doc/copyright")
-    check("LICENSE.txt: doc/copyright with CR LF", problems)
+    if licence.replace(b"\r\n", b"\n") != licence_text:
+        problems.append("LICENSE.txt is not LICENSE")
+    check("LICENSE.txt: LICENSE with CR LF", problems)
 
     exe = os.path.join(folder, "mean.exe")
     pe = pefile.PE(exe)
@@ -175,7 +193,7 @@ def main(argv):
         "ProductName": "mean",
         "OriginalFilename": "mean.exe",
         "InternalName": "mean",
-        "LegalCopyright": "Copyright (C) " + copyright_line,
+        "LegalCopyright": copyright_line,
     }
     for key, value in want.items():
         if strings.get(key) != value:
@@ -209,20 +227,6 @@ def main(argv):
             r = mean.run(data, arguments)
             return r.out, r.err, r.status
 
-        def dialogue():
-            # The README's dialogue, typed as a pipe gives it: each line it
-            # shows the program writing is in the README as written.
-            problems = []
-            out, err, status = run([], b"12.5\nabc\n7\n-1\n\n")
-            if status != 0 or err:
-                problems.append("status %d, stderr %r" % (status, err))
-            for line in out.split(b"\r\n")[:-1]:
-                if b"\r\n    " + line + b"\r\n" not in readme:
-                    problems.append("README.txt does not show the line %r" % line)
-            if len(out.split(b"\r\n")) != 3:
-                problems.append("output %r" % out)
-            return problems
-
         def version_line():
             got = run(["--version"])
             return [] if got == (b"mean %s\r\n" % version.encode(), b"", 0) else ["%r %r %d" % got]
@@ -230,12 +234,18 @@ def main(argv):
         def slash_help():
             help_out = run(["--help"])
             slash = run(["/?"])
-            return ([] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n")
-                    and slash[2] == 0 else ["/?: %r, --help: %r" % (slash, help_out)])
+            problems = ([] if slash == help_out and slash[0].startswith(b"Usage: mean\r\n")
+                        and slash[2] == 0 else ["/?: %r, --help: %r" % (slash, help_out)])
+            # The manual of the zip, not the manual page of a Linux system.
+            if b"\r\nFull documentation: MANUAL.txt, beside mean.exe\r\n" not in slash[0]:
+                problems.append("the help does not name MANUAL.txt: %r" % slash[0])
+            if b"man mean" in slash[0]:
+                problems.append("the help names man mean")
+            return problems
 
-        check("unpacked mean.exe runs the README's dialogue", problems_of(dialogue))
         check("unpacked mean.exe --version", problems_of(version_line))
-        check("unpacked mean.exe /? writes the help as --help does", problems_of(slash_help))
+        check("unpacked mean.exe /? writes the help as --help does, naming MANUAL.txt",
+              problems_of(slash_help))
 
     return tally.close()
 
