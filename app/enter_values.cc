@@ -33,32 +33,28 @@ void EnterValues(double& mean, std::int32_t& count) {
   double sum = +0.0;
   std::int32_t values = 0;
   LineReader lines(ConsoleInput);
-  for (;;) {
-    // Not const: GCC keeps a const object that a call's result is built in
-    // in memory, 12 instructions a line more on the short lines
-    // (bench/run.sh (c)).
-    TLine line = lines.Next();
+  // What the entry does with a line: false where it ends.
+  const auto enter = [&](const TLine& line) __attribute__((always_inline)) {
     if (line.Kind != TLineKind::kNumber) {
       // A read that fails ends the run, wherever in the line it falls: what
       // it cut short is not what the input holds.
       if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
       // The input has ended before any number: nothing more can come.
-      if (line.Kind == TLineKind::kEnd) break;
+      if (line.Kind == TLineKind::kEnd) return false;
       // A token that is no number drops its line.
       if (!line.Ended) FinishLine(lines);
-      continue;
+      return true;
     }
-    // The value is stored before the rest of the line is read.  A value
-    // below 10^64 passes the largest Double neither alone nor added to a
-    // finite sum: near that Double it is far less than half the last place
-    // of the Extended sum (2^960).  So its store and its sum go unchecked,
-    // 17 instructions a line fewer on the mixed numbers (bench/run.sh (c)).
-    static_assert(1e64 < 0x1p959, "10^64 lies below half the last place near the largest Double");
-    const bool unchecked = line.BelowTenTo64;
+    // The value is stored before the rest of the line is read.  A small one
+    // passes the largest Double neither alone nor added to a finite sum:
+    // near that Double it lies below half the last place of the Extended
+    // sum (2^960).  So its store and its sum go unchecked, 17 instructions a
+    // line fewer on the mixed numbers (bench/run.sh (c)).
+    const bool unchecked = line.Small;
     const double value =
         unchecked ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
     if (!line.Ended) FinishLine(lines);
-    if (value < 0) break;
+    if (value < 0) return false;
     sum = unchecked ? RoundedSum(sum, value) : StoreSum(sum, value, MEAN_RAISE_SITE());
     if (values == std::numeric_limits<std::int32_t>::max()) {
       // Every value before this one is counted; the count would wrap.
@@ -66,6 +62,11 @@ void EnterValues(double& mean, std::int32_t& count) {
       RaiseIntOverflow(MEAN_RAISE_SITE());
     }
     ++values;
+    return true;
+  };
+  if (lines.EnterPooled(enter)) {
+    while (enter(lines.Next())) {
+    }
   }
   count = values;
   if (count > 0) {

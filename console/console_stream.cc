@@ -21,6 +21,18 @@ std::int32_t OpenForInput(TConsoleStream& stream) {
   return 0;
 }
 
+TRead ResumeAt(TConsoleStream& stream, std::int64_t at) {
+  const std::int64_t block = at / kStreamBufferSize * kStreamBufferSize;
+  stream.Platform->ResumeAt(stream.Handle, block);
+  stream.EmptyBuffer();
+  const auto within = static_cast<std::int32_t>(at - block);
+  if (within == 0) return {};
+  const TRead read = ReadBlock(stream);
+  if (read.Onward == TOnward::kFailed) return read;
+  stream.Position = within < stream.End ? within : stream.End;
+  return {};
+}
+
 TRead ReadBlock(TConsoleStream& stream) {
   const std::int32_t kept = stream.End - stream.Position;
   if (kept > 0) stream.Bytes.CarryOver(stream.End);

@@ -132,3 +132,9 @@ inline TRead AtBound(TConsoleStream& stream, TScanPointer stop) {
 // Opens the input stream on standard input.  Returns 0, or the code 104
 // when there is none.
 std::int32_t OpenForInput(TConsoleStream& stream);
+
+// A stream over a handle read ahead goes on from byte `at` of its input, as
+// if its own reads had taken every byte before it: the block that holds
+// `at` is read, and Position stands on it.  A failed read: kFailed, with its
+// code.
+TRead ResumeAt(TConsoleStream& stream, std::int64_t at);

@@ -15,6 +15,10 @@
 //     result.
 //   MoveTo(std::int64_t position): sets the file position.  Safe in a signal
 //     handler.
+//   ReadAt(std::int64_t position, void* to, std::int32_t count,
+//     std::int32_t* delivered): one read of up to count bytes from position
+//     on that leaves the file position alone; any thread at any time.
+//   Size(): the file's size now, or -1.
 #pragma once
 
 #include <atomic>
@@ -38,6 +42,28 @@ class FileReadAhead {
   bool Active() const { return state_.load() == kAhead; }
 
   std::atomic<std::int64_t>* Taken() { return &taken_; }
+
+  // The bytes the file holds from where the reads began.
+  std::int64_t BytesAhead() const {
+    const std::int64_t size = file_.Size();
+    return size > start_ ? size - start_ : 0;
+  }
+
+  // Up to `count` bytes from `at` on, counted from where the reads began,
+  // read without moving the file position.
+  std::int32_t ReadAt(std::int64_t at, void* buffer, std::int32_t count,
+                      std::int32_t* delivered) const {
+    return file_.ReadAt(start_ + at, buffer, count, delivered);
+  }
+
+  // The stream's reads go on as if it had taken `taken` bytes: the block
+  // read ahead is dropped, and the next call puts the file there first.
+  void ResumeAt(std::int64_t taken) {
+    taken_.store(taken, std::memory_order_relaxed);
+    next_ = 0;
+    fill_ = 0;
+    misplaced_ = true;
+  }
 
   // One piece of up to `count` bytes, taken at once.
   std::int32_t Read(void* buffer, std::int32_t count, std::int32_t* delivered) {

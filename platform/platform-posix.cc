@@ -97,6 +97,25 @@ struct InputFile {
                ? SystemErrorCode(errno, false)
                : 0;
   }
+  std::int32_t ReadAt(std::int64_t position, void* to, std::int32_t count,
+                      std::int32_t* delivered) const {
+    for (;;) {
+      const ssize_t n =
+          pread(STDIN_FILENO, to, static_cast<std::size_t>(count), static_cast<off_t>(position));
+      if (n >= 0) {
+        *delivered = static_cast<std::int32_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) {
+        *delivered = 0;
+        return SystemErrorCode(errno, false);
+      }
+    }
+  }
+  std::int64_t Size() const {
+    struct stat info;
+    return fstat(STDIN_FILENO, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+  }
 };
 
 // Standard input on a regular file is read ahead.  Pipes, terminals,
@@ -227,6 +246,18 @@ class PosixPlatform final : public Platform {
                          std::int32_t* delivered) override {
     return input_read_ahead.Hand(buffer, piece, count, delivered);
   }
+
+  std::int64_t BytesAhead(Handle handle) override {
+    if (handle != STDIN_FILENO || !input_read_ahead.Applies()) return 0;
+    return input_read_ahead.BytesAhead();
+  }
+
+  std::int32_t ReadAt(Handle, std::int64_t at, void* buffer, std::int32_t count,
+                      std::int32_t* delivered) override {
+    return input_read_ahead.ReadAt(at, buffer, count, delivered);
+  }
+
+  void ResumeAt(Handle, std::int64_t taken) override { input_read_ahead.ResumeAt(taken); }
 
   std::int32_t WriteFile(Handle handle, const void* bytes, std::int32_t count) override {
     const int fd = static_cast<int>(handle);

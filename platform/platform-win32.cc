@@ -46,9 +46,12 @@ std::int32_t ReadHandle(HANDLE handle, void* buffer, std::int32_t count, std::in
   return 0;
 }
 
-// Standard input as the file read ahead (file_read_ahead.h).
+// Standard input as the file read ahead (file_read_ahead.h).  The reads at
+// any place go through a handle of their own on the same file, so that
+// they move no file pointer of standard input's.
 struct InputFile {
   HANDLE Handle = nullptr;
+  HANDLE AnyPlace = nullptr;
 
   std::int32_t ReadBlock(void* to, std::size_t count, std::size_t* got) const {
     std::int32_t read = 0;
@@ -63,6 +66,26 @@ struct InputFile {
     LARGE_INTEGER at;
     at.QuadPart = position;
     return ::SetFilePointerEx(Handle, at, nullptr, FILE_BEGIN) ? 0 : LastError();
+  }
+  std::int32_t ReadAt(std::int64_t position, void* to, std::int32_t count,
+                      std::int32_t* delivered) const {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(position);
+    place.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD read = 0;
+    if (!::ReadFile(AnyPlace, to, static_cast<DWORD>(count), &read, &place)) {
+      *delivered = 0;
+      const DWORD error = ::GetLastError();
+      // Past the end a read at a place fails so.
+      return error == ERROR_HANDLE_EOF ? 0 : LastError();
+    }
+    *delivered = static_cast<std::int32_t>(read);
+    return 0;
+  }
+  std::int64_t Size() const {
+    LARGE_INTEGER size;
+    if (AnyPlace == nullptr || !::GetFileSizeEx(Handle, &size)) return -1;
+    return size.QuadPart;
   }
 };
 
@@ -145,7 +168,10 @@ class InputReadAhead : public FileReadAhead<InputFile> {
     LARGE_INTEGER start;
     if (!::SetFilePointerEx(input, LARGE_INTEGER{}, &start, FILE_CURRENT)) return;
     input_ = input;
-    Start(InputFile{input}, start.QuadPart);
+    const HANDLE any_place = ::ReOpenFile(
+        input, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    Start(InputFile{input, any_place == INVALID_HANDLE_VALUE ? nullptr : any_place},
+          start.QuadPart);
     PutBackOnConsoleEvents();
   }
 
@@ -215,6 +241,17 @@ class WindowsPlatform final : public Platform {
                          std::int32_t* delivered) override {
     return input_read_ahead.Hand(buffer, piece, count, delivered);
   }
+
+  std::int64_t BytesAhead(Handle handle) override {
+    return input_read_ahead.Applies(handle) ? input_read_ahead.BytesAhead() : 0;
+  }
+
+  std::int32_t ReadAt(Handle, std::int64_t at, void* buffer, std::int32_t count,
+                      std::int32_t* delivered) override {
+    return input_read_ahead.ReadAt(at, buffer, count, delivered);
+  }
+
+  void ResumeAt(Handle, std::int64_t taken) override { input_read_ahead.ResumeAt(taken); }
 
   std::int32_t FinishReading(Handle handle) override {
     return input_read_ahead.Applies(handle) ? input_read_ahead.PutBack() : 0;

@@ -88,6 +88,26 @@ class Platform {
     static_cast<void>(count);
     return ReadFile(handle, buffer, piece, delivered);
   }
+  // For a handle with a TakenCount, a regular file: the bytes it holds now
+  // from where the reader's reads began; 0 where the backend cannot read
+  // it at any place (ReadAt).
+  virtual std::int64_t BytesAhead(Handle) { return 0; }
+  // For a handle with a TakenCount: up to `count` bytes of the file from
+  // `at` on (counted from where the reader's reads began), read without
+  // moving the handle's position, by any thread at any time.  Returns 0
+  // and the number delivered (0 past the end), or a system error code.
+  virtual std::int32_t ReadAt(Handle, std::int64_t at, void* buffer, std::int32_t count,
+                              std::int32_t* delivered) {
+    static_cast<void>(at);
+    static_cast<void>(buffer);
+    static_cast<void>(count);
+    *delivered = 0;
+    return kErrorInvalidFunction;
+  }
+  // For a handle with a TakenCount: the reader's own reads go on as if it
+  // had taken `taken` bytes from where its reads began (the count becomes
+  // that, and the next ReadAhead delivers the bytes from there).
+  virtual void ResumeAt(Handle, std::int64_t taken) { static_cast<void>(taken); }
   // The standard handle, or kInvalidHandle when there is none.
   virtual Handle GetStdHandle(StdHandle which) = 0;
   virtual FileType GetFileType(Handle handle) = 0;

@@ -28,7 +28,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "console/console_input.h"
 #include "console/console_stream.h"
@@ -50,8 +52,18 @@ class ReferenceReader {
 
   explicit ReferenceReader(FakePlatform& platform) : platform_(platform) {}
 
-  // The next line, as the entry loop reads it.
+  // The next line, as the line step reads it: its token, then the rest of
+  // the line.
   Line ReadLine() {
+    Line line = ReadToken();
+    if (line.kind != Kind::kNumber && line.kind != Kind::kNotNumber) return line;
+    if (!SkipLine()) return Failed(line);
+    return line;
+  }
+
+  // The blanks before the next line's token and the token, and nothing of
+  // the rest of its line.
+  Line ReadToken() {
     Line line;
     int byte;
     do {
@@ -72,16 +84,17 @@ class ReferenceReader {
     }
     last_token_ = token;
     line.kind = Convert(token, line.value);
-    if (line.kind == Kind::kOverflow) return line;
-    // The rest of the line.
-    for (;;) {
-      byte = NextByte();
-      if (byte == kFailed) return Failed(line);
-      if (byte == kEnd || byte == '\n') break;
-    }
     return line;
   }
 
+  // The rest of a line, its LF included: false where a read failed.
+  bool SkipLine() {
+    for (;;) {
+      const int byte = NextByte();
+      if (byte == kFailed) return false;
+      if (byte == kEnd || byte == '\n') return true;
+    }
+  }
   // The token of the last line read, for messages.
   const std::string& LastToken() const { return last_token_; }
 
@@ -316,5 +329,146 @@ inline std::string CompareLineByLine(const std::deque<FakePlatform::ReadAnswer>&
   }
   return "";
 }
+
+// Random inputs, and the places in them where a block should end now and
+// then: right after a token's 64th byte and at the ends of tokens, where
+// the stream decides whether a token may go on.
+class InputMaker {
+ public:
+  explicit InputMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string Make(std::vector<std::size_t>& edges) {
+    std::string input;
+    const int lines = Pick(1, 40);
+    for (int i = 0; i < lines; ++i) {
+      if (Chance(8)) input += Blanks();
+      if (Chance(10)) input += "\n";
+      const std::size_t start = input.size();
+      input += Token();
+      edges.push_back(input.size());
+      if (input.size() - start > 64) edges.push_back(start + 64);
+      if (Chance(4)) input += Blanks() + Rest();
+      input += Chance(5) ? "\r\n" : "\n";
+      edges.push_back(input.size());
+    }
+    if (Chance(10)) {
+      input.insert(static_cast<std::size_t>(Pick(0, static_cast<int>(input.size()))), 1, '\x1A');
+    }
+    if (Chance(4)) input.pop_back();  // no line end after the last line
+    return input;
+  }
+
+  // Reads of the input in blocks of random sizes, often ending at an edge,
+  // with failed reads (an I/O error, access denied, a broken pipe) now and
+  // then.  Reads of a file deliver whole blocks of 128 bytes but now and
+  // then.
+  std::deque<FakePlatform::ReadAnswer> Script(const std::string& input,
+                                              const std::vector<std::size_t>& edges,
+                                              bool file = false) {
+    std::deque<FakePlatform::ReadAnswer> script;
+    std::size_t next = 0;
+    while (next < input.size()) {
+      if (Chance(40)) {
+        static constexpr std::int32_t kCodes[] = {1117, 5, 109};
+        script.push_back({"", kCodes[Pick(0, 2)]});
+        continue;
+      }
+      if (file && !Chance(6)) {
+        const std::size_t end = std::min(next + 128, input.size());
+        script.push_back({input.substr(next, end - next)});
+        next = end;
+        continue;
+      }
+      std::size_t end = next + static_cast<std::size_t>(Chance(3) ? Pick(1, 8) : Pick(1, 128));
+      if (Chance(2)) {
+        for (const std::size_t edge : edges) {
+          if (edge > next && edge <= next + 128) {
+            end = edge;
+            if (Chance(2)) break;
+          }
+        }
+      }
+      end = std::min(end, input.size());
+      script.push_back({input.substr(next, end - next)});
+      next = end;
+    }
+    return script;
+  }
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  bool Chance(int one_in) { return Pick(1, one_in) == 1; }
+
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Pick(0, 9));
+    return digits;
+  }
+
+  std::string Blanks() {
+    static constexpr char kBlanks[] = {' ', '\t', '\r', '\0', '\x01', '\x1F', ' ', '\v'};
+    std::string blanks;
+    for (int n = Pick(1, 4); n > 0; --n) blanks += kBlanks[Pick(0, 7)];
+    return blanks;
+  }
+
+  std::string Rest() {
+    std::string rest;
+    for (int n = Pick(0, 150); n > 0; --n) {
+      const int byte = Pick(0, 255);
+      if (byte != '\n' && byte != 0x1A) rest += static_cast<char>(byte);
+    }
+    return rest;
+  }
+
+  std::string Token() {
+    switch (Pick(0, 9)) {
+      case 0: {  // 57 to 70 bytes, digits with now and then a point
+        const int length = Pick(57, 70);
+        if (Chance(3)) {
+          // Leading zeros before a number that overflows, or nearly does,
+          // within the first 64 bytes or past them.
+          static constexpr const char* kTails[] = {"1e4933", "1e4900", "5", "-1"};
+          std::string token = kTails[Pick(0, 3)];
+          return std::string(static_cast<std::size_t>(length) - token.size(), '0') + token;
+        }
+        std::string token = Digits(length);
+        if (Chance(2)) token[static_cast<std::size_t>(Pick(0, length - 1))] = '.';
+        if (Chance(4)) token[static_cast<std::size_t>(Pick(0, length - 1))] = 'x';
+        return token;
+      }
+      case 1: {  // beyond the range, or far inside it
+        static constexpr const char* kLarge[] = {"1e4933",  "9e4932",        "1e5119", "1e5120",
+                                                 "-1e4933", "1e400",         "1e-400", "-1e-5000",
+                                                 "0e6000",  "1e99999999999", "4e-4951"};
+        return kLarge[Pick(0, 10)];
+      }
+      case 2: {  // no number
+        static constexpr const char* kInvalid[] = {"abc",   "1,5",      "12x",  "+",   "-",
+                                                   "1e",    "1e+",      "e",    "+-5", ".x",
+                                                   "1.5.2", "\xC3\xA9", "5abc", "INF"};
+        return kInvalid[Pick(0, 13)];
+      }
+      default: {  // a number of any other shape
+        std::string token;
+        if (Chance(4)) token += Chance(2) ? "-" : "+";
+        token += Digits(Pick(Chance(5) ? 0 : 1, Chance(4) ? 25 : 7));
+        if (Chance(2)) {
+          token += '.';
+          token += Digits(Pick(0, Chance(4) ? 20 : 4));
+        }
+        if (Chance(6)) {
+          token += Chance(2) ? "e" : "E";
+          if (Chance(2)) token += Chance(2) ? "-" : "+";
+          token += Digits(Pick(1, 4));
+        }
+        return token;
+      }
+    }
+  }
+
+  std::mt19937 random_;
+};
 
 }  // namespace input_reference

@@ -400,10 +400,23 @@ TEST(ReadAheadTest, FailedPutBackIsReportedAfterTheResultLine) {
             "XXXXXXXX.\r\nI/O error 1117.\r\n\r\n");
 }
 
+// The bytes a process has read so far, of any file, at any place.
+std::int64_t BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string field; io >> field;) {
+    std::int64_t value = 0;
+    io >> value;
+    if (field == "rchar:") return value;
+  }
+  return 0;
+}
+
 // A file that grows while it is read: the bytes added after the run began
 // are read as with reads of 128 bytes, since only a read of 0 ends the input.
+// The file is large enough that a run on every core is still reading it
+// when it grows.
 TEST(ReadAheadTest, FileGrowingDuringTheRunIsReadToItsNewEnd) {
-  const std::size_t lines = 2000000;
+  const std::size_t lines = 20000000;
   const std::string added = Repeat("3\n", 1000) + "-1\n\n";
   TempFile file(Repeat("1\n", lines));
   const int input = open(file.path, O_RDONLY);
@@ -420,24 +433,24 @@ TEST(ReadAheadTest, FileGrowingDuringTheRunIsReadToItsNewEnd) {
     ExecInChild(words);
   }
   close(out[1]);
-  // Once the program has begun to read (the descriptor's offset, shared with
-  // it, has moved), the file grows.
-  while (lseek(input, 0, SEEK_CUR) == 0) usleep(100);
+  // Once the program has begun to read (reads at any place move no offset),
+  // the file grows.
+  while (BytesReadBy(pid) == 0) usleep(100);
   const int appender = open(file.path, O_WRONLY | O_APPEND);
   ASSERT_GE(appender, 0);
   ASSERT_EQ(write(appender, added.data(), added.size()), static_cast<ssize_t>(added.size()));
   close(appender);
-  const off_t read_when_grown = lseek(input, 0, SEEK_CUR);
+  const std::int64_t read_when_grown = BytesReadBy(pid);
   const std::string printed = ReadRest(out[0]);
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::size_t size = lines * 2 + added.size();
-  if (read_when_grown == static_cast<off_t>(lines * 2)) {
+  if (read_when_grown >= static_cast<std::int64_t>(lines * 2)) {
     GTEST_SKIP() << "the run had read the whole file before it grew";
   }
-  EXPECT_NE(printed.find("z 2001000 hodnot"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("z 20001000 hodnot"), std::string::npos) << printed;
   EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(OffsetAfterReads(0, size, size)));
   close(input);
 }

@@ -1,0 +1,107 @@
+// The entry's lines of a regular file, read on every core the process may
+// use.
+//
+// The file is cut into chunks that end at line ends.  Workers read each
+// chunk with reads that leave the file's position alone, and turn its lines
+// into what the entry loop needs of them with the reader's own line step,
+// over a stream of their own: a value each, or the mark of a token that is
+// no number.  The entry loop takes them in the file's order and keeps the
+// sum, the count and every check as for any line.  Nothing but such lines
+// comes from a worker: a line that a worker cannot hand on so (a negative
+// number, one whose read or store could overflow, one that holds a 0x1A
+// byte, the file's last line), a chunk whose read failed, and the file's
+// end hand the input back to the stream, which goes on from that line's
+// start as if its own reads had taken every byte before it (ResumeAt).  So
+// every line that ends the entry, and every failure, is read by the stream
+// itself, where it always is; what the workers did past that point is
+// dropped unseen.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "console/console_stream.h"
+#include "platform/threads.h"
+
+// A value of the pool for a line whose token is no number.  No line's value
+// is a NaN.
+inline constexpr double kNoNumber = __builtin_nan("");
+
+// How a pool cuts its file and how many threads read it.  The tests cut
+// small files into small chunks.
+struct TPoolShape {
+  // The most bytes of a chunk in which its lines begin.
+  std::int32_t ChunkBytes = 64 * 1024;
+  // Bytes read past a chunk's end for the end of its last line; a line that
+  // runs on past them hands the input back to the stream.
+  std::int32_t TailBytes = 4096;
+  // A shorter file is read by the stream alone.
+  std::int64_t LeastBytes = 16 * 64 * 1024;
+  // The threads, the entry loop's among them: 0 for one a core the process
+  // may use, up to 16, where more do not pay.
+  std::int32_t Threads = 0;
+};
+
+class TLinePool {
+ public:
+  // A pool over the stream's input, which the stream has not read yet, or
+  // null where it would not pay (one thread, a file shorter than
+  // LeastBytes) or cannot be (a handle not read ahead, or not at any place;
+  // no memory; no thread).
+  static TLinePool* Start(TConsoleStream& stream, const TPoolShape& shape = {});
+  ~TLinePool();
+  TLinePool(const TLinePool&) = delete;
+  TLinePool& operator=(const TLinePool&) = delete;
+
+  // The values of the next chunk's lines, in the file's order: each a
+  // Double at or above +0 and below 2^959, or kNoNumber.  False when the
+  // pool's part has ended: the input goes on from ResumeOffset().
+  bool NextChunk(const double*& first, const double*& last);
+  std::int64_t ResumeOffset() const { return resume_; }
+
+ private:
+  struct TSlot;
+  TLinePool(TConsoleStream& stream, const TPoolShape& shape, std::int32_t threads);
+
+  // Under the lock: claims the next chunk where the window has room for it,
+  // and gives its number, or -1.
+  std::int64_t ClaimLocked();
+  // Under the lock: the chunk in the slot is done.
+  void DoneLocked(TSlot& slot);
+  void Convert(TSlot& slot);
+  void Work();
+
+  TConsoleStream& stream_;
+  const std::int32_t chunk_bytes_;
+  // Each chunk's read: the byte before it, its bytes, and the tail.
+  const std::int32_t read_bytes_;
+  // A line has at least two bytes, its token and its LF.
+  const std::int32_t most_lines_;
+  std::int32_t workers_ = 0;
+  std::int32_t slots_ = 0;
+  TSlot* slot_ = nullptr;
+  platform::TThread* threads_ = nullptr;
+  platform::TLock lock_;
+  // The workers wait on `room_` for a chunk to claim, the entry loop on
+  // `done_` for the chunk it takes next.
+  platform::TCondition room_;
+  platform::TCondition done_;
+  // Under the lock: the next chunk to claim, the chunk the entry loop takes
+  // next, the first chunk in which no line begins, whether the entry loop
+  // waits, and whether the workers must stop.
+  std::int64_t claim_ = 0;
+  std::int64_t take_ = 0;
+  std::int64_t beyond_ = INT64_MAX;
+  bool waiting_ = false;
+  bool stopping_ = false;
+  // The entry loop's own: where the next chunk's lines must begin, the
+  // lines handed on so far, where the input goes on once the pool's part
+  // has ended, and the chunk whose lines it hands on.
+  std::int64_t expected_ = 0;
+  std::int64_t handed_ = 0;
+  std::int64_t resume_ = 0;
+  TSlot* held_ = nullptr;
+  long waits_ = 0;
+  double waited_ = 0;
+  long self_ = 0;
+};

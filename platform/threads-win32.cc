@@ -1,0 +1,71 @@
+#include <windows.h>
+
+#include <new>
+
+#include "platform/threads.h"
+
+namespace platform {
+
+std::int32_t UsableCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+  std::int32_t count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count > 0 ? count : 1;
+}
+
+namespace {
+
+struct TStart {
+  void (*Run)(void*);
+  void* Argument;
+};
+
+DWORD WINAPI Begin(void* given) {
+  const TStart what = *static_cast<TStart*>(given);
+  delete static_cast<TStart*>(given);
+  what.Run(what.Argument);
+  return 0;
+}
+
+}  // namespace
+
+bool TThread::Start(void (*run)(void*), void* argument) {
+  auto* start = new (std::nothrow) TStart{run, argument};
+  if (start == nullptr) return false;
+  handle_ = ::CreateThread(nullptr, 0, Begin, start, 0, nullptr);
+  if (handle_ == nullptr) {
+    delete start;
+    return false;
+  }
+  return true;
+}
+
+void TThread::Join() {
+  ::WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  ::CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}
+
+static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == sizeof(void*),
+              "a lock and a condition are one pointer each");
+namespace {
+PSRWLOCK AsLock(void** lock) { return reinterpret_cast<PSRWLOCK>(lock); }
+PCONDITION_VARIABLE AsCondition(void** condition) {
+  return reinterpret_cast<PCONDITION_VARIABLE>(condition);
+}
+}  // namespace
+
+TLock::~TLock() = default;
+void TLock::Acquire() { ::AcquireSRWLockExclusive(AsLock(&lock_)); }
+void TLock::Release() { ::ReleaseSRWLockExclusive(AsLock(&lock_)); }
+
+TCondition::~TCondition() = default;
+void TCondition::Wait(TLock& lock) {
+  ::SleepConditionVariableSRW(AsCondition(&condition_), AsLock(&lock.lock_), INFINITE, 0);
+}
+void TCondition::WakeOne() { ::WakeConditionVariable(AsCondition(&condition_)); }
+void TCondition::WakeAll() { ::WakeAllConditionVariable(AsCondition(&condition_)); }
+
+}  // namespace platform
