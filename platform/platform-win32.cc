@@ -9,6 +9,7 @@
 
 #include "platform/file_read_ahead.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
 
 namespace platform {
 namespace {
@@ -46,12 +47,13 @@ std::int32_t ReadHandle(HANDLE handle, void* buffer, std::int32_t count, std::in
   return 0;
 }
 
-// Standard input as the file read ahead (file_read_ahead.h).  The reads at
-// any place go through a handle of their own on the same file, so that
-// they move no file pointer of standard input's.
+// Standard input as the file read ahead (file_read_ahead.h).  A read at a
+// place moves the file pointer too, as every read of a handle that is not
+// overlapped does: the pointer is put where the stream's reads go on before
+// any of them (ResumeAt), and back at the end, once no other thread reads
+// (StopStartedThreads).
 struct InputFile {
   HANDLE Handle = nullptr;
-  HANDLE AnyPlace = nullptr;
 
   std::int32_t ReadBlock(void* to, std::size_t count, std::size_t* got) const {
     std::int32_t read = 0;
@@ -73,7 +75,7 @@ struct InputFile {
     place.Offset = static_cast<DWORD>(position);
     place.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD read = 0;
-    if (!::ReadFile(AnyPlace, to, static_cast<DWORD>(count), &read, &place)) {
+    if (!::ReadFile(Handle, to, static_cast<DWORD>(count), &read, &place)) {
       *delivered = 0;
       const DWORD error = ::GetLastError();
       // Past the end a read at a place fails so.
@@ -84,7 +86,7 @@ struct InputFile {
   }
   std::int64_t Size() const {
     LARGE_INTEGER size;
-    if (AnyPlace == nullptr || !::GetFileSizeEx(Handle, &size)) return -1;
+    if (!::GetFileSizeEx(Handle, &size)) return -1;
     return size.QuadPart;
   }
 };
@@ -168,10 +170,7 @@ class InputReadAhead : public FileReadAhead<InputFile> {
     LARGE_INTEGER start;
     if (!::SetFilePointerEx(input, LARGE_INTEGER{}, &start, FILE_CURRENT)) return;
     input_ = input;
-    const HANDLE any_place = ::ReOpenFile(
-        input, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-    Start(InputFile{input, any_place == INVALID_HANDLE_VALUE ? nullptr : any_place},
-          start.QuadPart);
+    Start(InputFile{input}, start.QuadPart);
     PutBackOnConsoleEvents();
   }
 
@@ -190,6 +189,7 @@ HANDLE reading_thread = nullptr;
 // pointer of standard input is put back, and the event has its default
 // effect: the next handler, the system's, ends the process.
 BOOL WINAPI OnConsoleEvent(DWORD) {
+  StopStartedThreads();
   if (reading_thread != nullptr && ::SuspendThread(reading_thread) != static_cast<DWORD>(-1)) {
     // SuspendThread only asks: the thread stands still once its context
     // can be read.
@@ -314,6 +314,7 @@ void WriteReport(const char* text, std::size_t length) {
 }
 
 void ExitProcess(int status) {
+  StopStartedThreads();
   input_read_ahead.PutBack();
   ::ExitProcess(static_cast<UINT>(status));
 }

@@ -22,6 +22,9 @@ struct TStart {
 
 }  // namespace
 
+// pread moves no offset: the threads' reads change nothing at the end.
+void StopStartedThreads() {}
+
 bool TThread::Start(void (*run)(void*), void* argument) {
   // The thread's start is handed over in a pointer of its own: pthread
   // takes one function of one pointer.

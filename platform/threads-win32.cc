@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 
 #include "platform/threads.h"
@@ -29,22 +30,56 @@ DWORD WINAPI Begin(void* given) {
   return 0;
 }
 
+// The threads started and not yet joined: a slot each, null when free.
+constexpr int kMostStarted = 64;
+std::atomic<HANDLE> started[kMostStarted];
+
+void Note(HANDLE handle) {
+  for (std::atomic<HANDLE>& slot : started) {
+    HANDLE free = nullptr;
+    if (slot.compare_exchange_strong(free, handle)) return;
+  }
+}
+
+void Forget(HANDLE handle) {
+  for (std::atomic<HANDLE>& slot : started) {
+    HANDLE mine = handle;
+    if (slot.compare_exchange_strong(mine, nullptr)) return;
+  }
+}
+
 }  // namespace
+
+void StopStartedThreads() {
+  for (std::atomic<HANDLE>& slot : started) {
+    const HANDLE thread = slot.load();
+    if (thread == nullptr || ::SuspendThread(thread) == static_cast<DWORD>(-1)) continue;
+    // SuspendThread only asks: the thread stands still once its context can
+    // be read.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    ::GetThreadContext(thread, &context);
+  }
+}
 
 bool TThread::Start(void (*run)(void*), void* argument) {
   auto* start = new (std::nothrow) TStart{run, argument};
   if (start == nullptr) return false;
-  handle_ = ::CreateThread(nullptr, 0, Begin, start, 0, nullptr);
-  if (handle_ == nullptr) {
+  const HANDLE thread = ::CreateThread(nullptr, 0, Begin, start, 0, nullptr);
+  if (thread == nullptr) {
     delete start;
     return false;
   }
+  handle_ = thread;
+  Note(thread);
   return true;
 }
 
 void TThread::Join() {
-  ::WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
-  ::CloseHandle(static_cast<HANDLE>(handle_));
+  const HANDLE thread = static_cast<HANDLE>(handle_);
+  ::WaitForSingleObject(thread, INFINITE);
+  Forget(thread);
+  ::CloseHandle(thread);
   handle_ = nullptr;
 }
 

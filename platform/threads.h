@@ -15,6 +15,12 @@ namespace platform {
 // The cores the process may run on (its affinity), at least 1.
 std::int32_t UsableCores();
 
+// Stops every thread started here (TThread) and not yet joined, for good:
+// the process ends at once, and none of their reads may come after its last
+// step.  Only where a read at a place moves a file's position (Windows) is
+// there a step of theirs that matters.  Safe in a console event's handler.
+void StopStartedThreads();
+
 // A thread started on run(argument), until it returns.
 class TThread {
  public:
