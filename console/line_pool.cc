@@ -68,6 +68,7 @@ std::int32_t AfterLastLineEnd(const unsigned char* bytes, std::int32_t from, std
 // The position after the first LF at `from` or after it, before `end`, or
 // -1 where there is none.
 std::int32_t AfterFirstLineEnd(const unsigned char* bytes, std::int32_t from, std::int32_t end) {
+  if (from >= end) return -1;
   const void* found = std::memchr(bytes + from, '\n', static_cast<std::size_t>(end - from));
   return found == nullptr
              ? -1
@@ -115,7 +116,7 @@ TLinePool::TLinePool(TConsoleStream& stream, const TPoolShape& shape, std::int32
     : stream_(stream),
       chunk_bytes_(shape.ChunkBytes),
       read_bytes_(shape.ChunkBytes + 1 + shape.TailBytes),
-      most_lines_(read_bytes_ / 2) {
+      most_lines_((read_bytes_ + 2 * kStreamBufferSize) / 2 + 1) {
   // Two chunks for each thread, the entry loop's among them, in the window.
   slots_ = 2 * threads;
   slot_ = new (std::nothrow) TSlot[static_cast<std::size_t>(slots_)];

@@ -86,6 +86,16 @@ std::vector<OffsetCase> Cases() {
   // inside, and so does the end of the final pause.
   cases.push_back({"FarLongerThanTheReadAhead", Repeat("1.5\n", 100000) + "-1\npause\n",
                    Repeat("2\n", 100000)});
+  // Files large enough to be read on every core where the process may use
+  // more than one: each run ends deep inside, where the stream itself takes
+  // the line that ends it.
+  const std::string ones = Repeat("1\n", 700000);
+  cases.push_back({"LargeFileNegativeNumber", ones + "-1\npause\n", Repeat("2\n", 100000)});
+  cases.push_back({"LargeFileSumOverflow", ones + "1e308\n1e308\n", Repeat("2\n", 1000), 0, 1});
+  cases.push_back({"LargeFileReadOverflow", ones + "1e5000\n", Repeat("2\n", 1000), 0, 1});
+  cases.push_back({"LargeFileEndOfInputByte", ones + "\x1A", "9\n-1\n" + kRest});
+  cases.push_back({"LargeFileWithoutNegative", ones + "3", ""});
+  cases.push_back({"LargeFileFromAnOffset", "skipped\n" + ones + "-1\n\n", kRest, 8});
   return cases;
 }
 
