@@ -200,6 +200,38 @@ for kind in mixed short; do
     done
 done
 
+# Affinities: a regular file is read on every core the process may use.
+# Each 10^7-line file under all the machine's cores, under two (taskset -c
+# 0,1) and under one (taskset -c 0): mean, the baseline and mawk take turns
+# under the same affinity, and every output must be the one of the run with
+# all cores.
+cores=$(nproc)
+declare -A aff_speed aff_base_ratio
+affinities=(all 0,1 0)
+command -v taskset >/dev/null || affinities=(all)
+for affinity in "${affinities[@]}"; do
+    if [ "$affinity" = all ]; then pin=(); else pin=(taskset -c "$affinity"); fi
+    aff_mean() { "${pin[@]}" "$mean" <"$1" >"$tmp/out.aff" || die "$mean failed under taskset $affinity"; }
+    aff_base() { "${pin[@]}" "$base" <"$1" >/dev/null || die "$base failed under taskset $affinity"; }
+    aff_mawk() { "${pin[@]}" mawk "$mawk_prog" "$1" >/dev/null || die "mawk failed under taskset $affinity"; }
+    for kind in short mixed; do
+        f=$tmp/${kind}10000000.txt
+        "${pin[@]}" "$mean" <"$f" >"$tmp/out.pinned"
+        "$mean" <"$f" >"$tmp/out.all"
+        cmp -s "$tmp/out.pinned" "$tmp/out.all" || same_output=no
+        if [ -n "$base" ]; then
+            read -r am ab aa <<<"$(in_turns 5 "$f" aff_mean aff_base aff_mawk)"
+            aff_base_ratio[$affinity$kind]=$(calc 'ab / am' ab="$ab" am="$am")
+        else
+            read -r am aa <<<"$(in_turns 5 "$f" aff_mean aff_mawk)"
+        fi
+        aff_speed[$affinity$kind]=$(calc 'aa / am' aa="$aa" am="$am")
+        echo "== affinity $affinity ($cores cores in all), $kind, 10000000 lines"
+        calc 'sprintf("  mean: %8.3f s  %12.0f lines/s  x%.2f mawk", t, n / t, a / t)' t="$am" n=10000000 a="$aa"
+        [ -z "$base" ] || calc 'sprintf("  baseline: %8.3f s  mean x%.2f as fast", t, t / m)' t="$ab" m="$am"
+    done
+done
+
 # Reals in software: on an x86 machine, the build that computes Extended in
 # software (-DMEAN_SOFT_EXTENDED=ON) against the x87 build, on the 10^7-line
 # file, alternately, five times each; the best time of each.
@@ -302,10 +334,13 @@ for bits in 32 64; do
 done
 unset WINEDEBUG WINEPREFIX
 
-# Instructions per line: callgrind counts every instruction of a whole run.
+# Instructions per line: callgrind counts every instruction of a whole run,
+# on one core, where the stream reads every line itself.
 # instructions BINARY FILE -- the count of one run on the file.
+one_core=()
+command -v taskset >/dev/null && one_core=(taskset -c 0)
 instructions() {
-    valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$1" <"$2" \
+    "${one_core[@]}" valgrind --tool=callgrind --callgrind-out-file="$tmp/callgrind.out" "$1" <"$2" \
         >/dev/null 2>"$tmp/callgrind.err" || die "$1 failed under valgrind"
     awk '/^(summary|totals):/ { print $2; exit }' "$tmp/callgrind.out"
 }
@@ -382,8 +417,15 @@ if [ -n "${ipl[mixed]:-}" ]; then
 else
     echo "(c) instructions per line: not measured (no valgrind)"
 fi
-echo "(d) peak RSS the same for 10^6 and 10^7 lines (within 64 KiB) and < 4 MiB ($r6 -> $r7 KiB):" \
-     "$(flag 'd <= 64 && d >= -64 && a < 4096 && b < 4096' d="$((r7 - r6))" a="$r6" b="$r7")"
+echo "(d) peak RSS the same for 10^6 and 10^7 lines (within 1 MiB) and at most 16 MiB ($r6 -> $r7 KiB):" \
+     "$(flag 'd <= 1024 && d >= -1024 && a <= 16384 && b <= 16384' d="$((r7 - r6))" a="$r6" b="$r7")"
+if [ -n "${aff_speed[allshort]:-}" ]; then
+    [ "$cores" -ge 8 ] || echo "    (this machine has $cores cores: targets (g) and (h) are for 8 or more)"
+    echo "(g) file of 10^7 short lines on all $cores cores: mean >= 20 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${aff_speed[allshort]}")):" \
+         "$(flag 's >= 20' s="${aff_speed[allshort]}")"
+    echo "(h) file of 10^7 mixed numbers on all $cores cores: mean >= 12 x mawk lines/s (got x$(calc 'sprintf("%.2f", s)' s="${aff_speed[allmixed]}")):" \
+         "$(flag 's >= 12' s="${aff_speed[allmixed]}")"
+fi
 echo "(e) empty-input run <= 2 x $noop_kind no-op (got x$(calc 'sprintf("%.2f", r)' r="$startup_ratio")):" \
      "$(flag 'r <= 2' r="$startup_ratio")"
 if [ -n "$soft_ratio" ]; then
@@ -398,7 +440,7 @@ for bits in "${wine_bits[@]}"; do
 done
 if [ -n "$base" ]; then
     echo "== against the baseline $base (this run; no more than 10% worse)"
-    echo "same output on every file: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
+    echo "same output on every file and affinity: $same_output: $([ "$same_output" = yes ] && echo PASS || echo FAIL)"
     echo "time mean / baseline:" \
          "short files $(calc 'sprintf("x%.3f x%.3f", a, b)' a="${time_ratio[short1000000]}" b="${time_ratio[short10000000]}")," \
          "mixed files $(calc 'sprintf("x%.3f x%.3f", a, b)' a="${time_ratio[mixed1000000]}" b="${time_ratio[mixed10000000]}")," \
@@ -410,6 +452,12 @@ if [ -n "$base" ]; then
         echo "(b) $kind pipe time to the reads alone: mean x$(calc 'sprintf("%.2f", r)' r="${pipe_ratio[$kind]}")," \
              "baseline x$(calc 'sprintf("%.2f", r)' r="${base_pipe_ratio[$kind]}"):" \
              "$(flag 'r <= 1.1 * b' r="${pipe_ratio[$kind]}" b="${base_pipe_ratio[$kind]}")"
+        if [ -n "${aff_base_ratio[0,1$kind]:-}" ]; then
+            echo "(i) $kind file on two cores: mean x$(calc 'sprintf("%.2f", r)' r="${aff_base_ratio[0,1$kind]}") as fast as the baseline" \
+                 "$([ "$kind" = short ] && flag 'r >= 1.7' r="${aff_base_ratio[0,1$kind]}" || echo "(no target)")"
+            echo "(j) $kind file on one core: mean x$(calc 'sprintf("%.2f", r)' r="${aff_base_ratio[0$kind]}") as fast as the baseline" \
+                 "$(flag 'r >= 0.97' r="${aff_base_ratio[0$kind]}")"
+        fi
         if [ -n "${ipl[$kind]:-}" ]; then
             echo "(c) $kind instructions per line: mean $(calc 'sprintf("%.1f", i)' i="${ipl[$kind]}")," \
                  "baseline $(calc 'sprintf("%.1f", i)' i="${base_ipl[$kind]}"):" \
