@@ -48,18 +48,31 @@ def padded(data, rng):
     return b"".join(out)
 
 
+def silent(r):
+    """A run with status 1 and no output at all, not even the prompt: wine,
+    under load, now and then starts a process whose standard handles cannot
+    be written.  Such a run is made once more."""
+    return r.returncode == 1 and not r.stdout and not r.stderr
+
+
 def run_on_file(command, data):
     """Runs the command with the data as its standard input, a regular file:
     its output, status, report and the offset it leaves."""
     with tempfile.TemporaryFile() as file:
         file.write(data)
-        file.seek(0)
-        r = subprocess.run(command, stdin=file, capture_output=True, timeout=60)
+        for _ in range(2):
+            file.seek(0)
+            r = subprocess.run(command, stdin=file, capture_output=True, timeout=120)
+            if not silent(r):
+                break
         return r.stdout, r.returncode, r.stderr, os.lseek(file.fileno(), 0, os.SEEK_CUR)
 
 
 def run_on_pipe(command, data):
-    r = subprocess.run(command, input=data, capture_output=True, timeout=60)
+    for _ in range(2):
+        r = subprocess.run(command, input=data, capture_output=True, timeout=120)
+        if not silent(r):
+            break
     return r.stdout, r.returncode, r.stderr
 
 

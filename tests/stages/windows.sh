@@ -101,6 +101,9 @@ run_under_wine() {
     "$dir/mean.exe" "$dir/tests/fault_probe.exe"
   python3 tests/conformance/run_conformance.py --runner "$loader" --module mean.exe \
     "$dir/mean.exe" "$count"
+  # A large file read on every core, on one and on two: fewer inputs, each
+  # run being a wine start.
+  python3 tests/affinity_test.py --runner "$loader" "$dir/mean.exe" 20
 }
 
 run_under_wine /usr/lib/wine/wine64 build-win64
