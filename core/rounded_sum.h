@@ -1,9 +1,9 @@
 // The running sum's step, Sum := Sum + Value: two non-negative Doubles added
 // as an Extended (64-bit significand, to nearest, ties to even) and stored
-// into a Double (53 bits, to nearest, ties to even).  The software type
-// computes it with SumRoundedTwice and its own Extended addition;
+// into a Double (53 bits, to nearest, ties to even).  Both Extended types
+// compute it with SumRoundedTwice, each with its own Extended addition;
 // doc/design.md ("Real arithmetic") shows why the shortcut gives the same
-// bits.  Included by soft_extended.h.
+// bits.  Included by real-x87.h and soft_extended.h.
 #pragma once
 
 #include <cfloat>
