@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/real.h"
+#include "tests/random.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ constexpr double kLeastSubnormal = 0x1p-1074;
 double PlainSum(double a, double b) {
   return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
 }
-
-// A small xorshift generator: the same cases on every run.
-class Random {
- public:
-  explicit Random(u64 seed) : state_(seed | 1) {}
-  u64 Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  u64 Below(u64 bound) { return Next() % bound; }
-
- private:
-  u64 state_;
-};
 
 void AddIfNonNegative(Sums& sums, double a, double b) {
   if (a >= 0 && b >= 0) sums.emplace_back(a, b);

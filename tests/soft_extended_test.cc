@@ -23,28 +23,12 @@
 
 #include "console/power_of_ten.h"
 #include "core/real.h"
+#include "tests/random.h"
 
 namespace {
 
 using u64 = std::uint64_t;
 namespace detail = soft_extended_detail;
-
-// A small xorshift generator: the same cases on every run for one seed.
-class Random {
- public:
-  explicit Random(u64 seed) : state_(seed | 1) {}
-  u64 Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  // From 0 to bound - 1.
-  u64 Below(u64 bound) { return Next() % bound; }
-
- private:
-  u64 state_;
-};
 
 long CaseCount() {
   const char* text = std::getenv("MEAN_SOFT_EXTENDED_CASES");
