@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/rounded_sum.h"
+
 using Extended = long double;
 
 static_assert(std::numeric_limits<Extended>::is_iec559 &&
@@ -53,8 +55,13 @@ struct Divisor {
 constexpr Divisor PrepareDivisor(Extended d) { return Divisor{d}; }
 inline Extended DivideBy(Extended a, const Divisor& d) { return a / d.Value; }
 
+// Where Doubles add exactly (x86-64) the sum's chain is one Double addition
+// a step instead of an x87 addition and its store: 1% to 2% of the time on
+// the 10^7-line files of (a), taking turns, for 11 instructions a line (c).
 inline double RoundedSum(double a, double b) {
-  return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
+  return SumRoundedTwice(a, b, [](double x, double y) {
+    return ToDouble(static_cast<Extended>(x) + static_cast<Extended>(y));
+  });
 }
 
 ExtendedBits BitsOf(Extended x);

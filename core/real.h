@@ -58,7 +58,8 @@ struct ExtendedBits {
 //       ready to divide by, at compile time; Extended DivideBy(Extended a,
 //       const Divisor& d) is then a / d, the same bits
 //   double RoundedSum(double a, double b)      ToDouble(Extended(a) +
-//       Extended(b)): the sum rounded to the 64-bit significand, then stored
+//       Extended(b)) for non-negative a and b (zeros of either sign,
+//       +infinity): the sum rounded to the 64-bit significand, then stored
 //   ExtendedBits BitsOf(Extended), Extended FromBits(ExtendedBits)
 //       the 80 bits of the format, for tests and for arbitrary patterns
 //   void ResetArithmetic()                       clears pending conditions
@@ -74,9 +75,9 @@ inline double StoreDouble(Extended value, const void* site) {
   return stored;
 }
 
-// The sum of two Doubles computed as an Extended and stored into a Double;
-// a finite sum whose store passes the largest finite Double raises
-// EOverflow at site, as StoreDouble does.
+// The sum of two non-negative Doubles computed as an Extended and stored
+// into a Double (RoundedSum); a finite sum whose store passes the largest
+// finite Double raises EOverflow at site, as StoreDouble does.
 inline double StoreSum(double a, double b, const void* site) {
   const double stored = RoundedSum(a, b);
   if (std::isinf(stored) && !std::isinf(a) && !std::isinf(b)) {

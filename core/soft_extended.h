@@ -20,14 +20,14 @@
 #pragma once
 
 #include <bit>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <compare>
 #include <concepts>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
+
+#include "core/rounded_sum.h"
 
 namespace soft_extended_detail {
 
@@ -303,36 +303,13 @@ class SoftExtended {
     return RoundAndPack<53>(Sign(), ExponentField() == 0 ? 1 - kBias : exponent, significand_, 0);
   }
 
-  // The sum of two Doubles computed as an Extended and rounded to a Double:
-  // the same bits as (SoftExtended(a) + SoftExtended(b)).ToDouble(), most
-  // often found with the machine's own Double addition.  Rounding the exact
-  // sum to 64 bits first changes the Double it rounds to only when the
-  // 64-bit value falls on the midpoint between two Doubles; the exact error
-  // of the Double sum tells when that cannot happen.
+  // The sum of two non-negative Doubles computed as an Extended and rounded
+  // to a Double: the same bits as (SoftExtended(a) +
+  // SoftExtended(b)).ToDouble(), most often found with the machine's own
+  // Double addition (SumRoundedTwice).
   static double RoundedSum(double a, double b) {
-    if constexpr (kExactDoubles) {
-      const double s = a + b;
-      const double magnitude = __builtin_fabs(s);
-      // A normal sum away from both ends of the range: its error is exact,
-      // and the gap to the Double below it and the fraction of that gap
-      // taken below are normal Doubles too.
-      if (magnitude >= 0x1p-1000 && magnitude < 0x1p1023) {
-        // a + b = s + error, exactly.
-        const double b_part = s - a;
-        const double error = (a - (s - b_part)) + (b - b_part);
-        // The gap from s down to the Double below it: the gap on the
-        // error's side, or half of it where s is a power of two and the
-        // error lies above.  The narrower gap only sends more sums the long
-        // way, and needs no jump on the error's sign.
-        const double below = std::bit_cast<double>(std::bit_cast<u64>(magnitude) - 1);
-        const double gap = magnitude - below;
-        // The 64-bit rounding moves the sum by at most gap / 2^12, so it
-        // lands on the midpoint only with an error within gap / 2^10 of
-        // gap / 2.
-        if (__builtin_fabs(error) < gap * 0x1.ffp-2) return s;
-      }
-    }
-    return (SoftExtended(a) + SoftExtended(b)).ToDouble();
+    return SumRoundedTwice(
+        a, b, [](double x, double y) { return (SoftExtended(x) + SoftExtended(y)).ToDouble(); });
   }
 
   // A divisor known in advance, a finite non-zero value, with the
@@ -384,12 +361,6 @@ class SoftExtended {
 
  private:
   static constexpr u64 kTopBit = soft_extended_detail::kTopBit;
-  // Whether the machine's Doubles add exactly as IEEE 754 binary64 says,
-  // to nearest, with no wider intermediate.
-  static constexpr bool kExactDoubles =
-      std::numeric_limits<double>::is_iec559 &&
-      std::numeric_limits<double>::round_style == std::round_to_nearest && FLT_EVAL_METHOD == 0;
-
   static constexpr i32 kBias = soft_extended_detail::Format<64>::Bias;
 
   // A finite non-zero value as significand * 2^(Exponent - 63), the

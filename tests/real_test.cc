@@ -1,6 +1,6 @@
-// The checked operations on reals: the store into a Double and the
-// multiplication, each raising EOverflow where a finite result passes the
-// range.
+// The checked operations on reals: the store into a Double, the sum of two
+// Doubles stored into one, and the multiplication, each raising EOverflow
+// where a finite result passes the range.
 #include "core/real.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "core/failures.h"
 #include "tests/test_support.h"
@@ -69,6 +70,46 @@ TEST(StoreDoubleTest, TinyValuesBecomeZeroOrSubnormalWithTheirSign) {
   const double tie = Store(-MakeExtended(3, -1075));
   EXPECT_EQ(std::fpclassify(tie), FP_SUBNORMAL);
   EXPECT_EQ(tie, -2 * std::numeric_limits<double>::denorm_min());
+}
+
+double StoreSumOf(double a, double b) { return StoreSum(a, b, kTestSite); }
+
+// The sums need the program's arithmetic mode (a process on 64-bit Windows
+// starts with a 53-bit significand).
+class StoreSumTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetArithmetic(); }
+};
+
+// With the 64-bit rounding first, DBL_MAX plus 2^970 - 2^959 reaches the
+// midpoint above DBL_MAX and rounds up to infinity, where the Double sum
+// alone stays at DBL_MAX.
+TEST_F(StoreSumTest, FiniteSumBeyondTheDoubleRangeRaisesOverflow) {
+  for (const auto& [a, b] :
+       {std::pair{DBL_MAX, 0x1p970 - 0x1p959}, std::pair{0x1p970 - 0x1p959, DBL_MAX},
+        std::pair{DBL_MAX, 0x1p970}, std::pair{DBL_MAX, DBL_MAX}, std::pair{0x1p1023, 0x1p1023}}) {
+    SCOPED_TRACE(Describe(a) + " + " + Describe(b));
+    try {
+      StoreSumOf(a, b);
+      ADD_FAILURE() << "no failure raised";
+    } catch (const EOverflow& failure) {
+      EXPECT_EQ(failure.RaiseAddress(), kTestSite) << "reported at the site given";
+    }
+  }
+}
+
+TEST_F(StoreSumTest, SumsThatRoundIntoTheRangeStore) {
+  EXPECT_EQ(StoreSumOf(DBL_MAX, 0x1p970 - 0x1p959 - 0x1p917), DBL_MAX);
+  EXPECT_EQ(StoreSumOf(DBL_MAX, 0x1p970 - 0x1p960), DBL_MAX);
+  EXPECT_EQ(StoreSumOf(0x1p1023, 0x1p1023 - 0x1p971), DBL_MAX);
+  EXPECT_EQ(StoreSumOf(0.5, 0.25), 0.75);
+}
+
+TEST_F(StoreSumTest, AnInfiniteOperandStoresSilently) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(StoreSumOf(inf, 1.0), inf);
+  EXPECT_EQ(StoreSumOf(DBL_MAX, inf), inf);
+  EXPECT_EQ(StoreSumOf(inf, inf), inf);
 }
 
 TEST(CheckedMultiplyTest, FiniteProductBeyondTheRangeRaises) {

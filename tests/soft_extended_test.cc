@@ -23,28 +23,12 @@
 
 #include "console/power_of_ten.h"
 #include "core/real.h"
+#include "tests/random.h"
 
 namespace {
 
 using u64 = std::uint64_t;
 namespace detail = soft_extended_detail;
-
-// A small xorshift generator: the same cases on every run for one seed.
-class Random {
- public:
-  explicit Random(u64 seed) : state_(seed | 1) {}
-  u64 Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  // From 0 to bound - 1.
-  u64 Below(u64 bound) { return Next() % bound; }
-
- private:
-  u64 state_;
-};
 
 long CaseCount() {
   const char* text = std::getenv("MEAN_SOFT_EXTENDED_CASES");
@@ -435,15 +419,13 @@ TEST_F(SoftExtendedVsX87Test, ConversionsFromDoubleAndIntegers) {
   }
 }
 
-// The sum of two Doubles, rounded to 64 bits and then to a Double: random
-// pairs, pairs from the whole range, and sums that fall on, next to and near
-// the midpoint between two Doubles, where the two roundings can differ.
+// The sum of two non-negative Doubles, rounded to 64 bits and then to a
+// Double: random pairs, pairs from the whole range, and sums that fall on,
+// next to and near the midpoint between two Doubles, where the two roundings
+// can differ; each pair in both orders.
 TEST_F(SoftExtendedVsX87Test, RoundedSum) {
   Random random(0x50D0);
-  auto check = [&](double a, double b) {
-    // A NaN never reaches a sum of Doubles; with one, what the x87 unit gives
-    // depends on whether the compiler widened the Double before the add.
-    if (std::isnan(a) || std::isnan(b)) return;
+  auto check_one = [&](double a, double b) {
     const double hard = static_cast<double>(static_cast<Hard>(a) +
                                             static_cast<Hard>(b));  // stored: rounded once more
     const double soft = SoftExtended::RoundedSum(a, b);
@@ -454,34 +436,35 @@ TEST_F(SoftExtendedVsX87Test, RoundedSum) {
       Note(why.str());
     }
   };
+  auto check = [&](double a, double b) {
+    // A NaN never reaches a sum of Doubles, nor does a negative operand.
+    if (std::isnan(a) || std::isnan(b) || a < 0 || b < 0) return;
+    check_one(a, b);
+    check_one(b, a);
+  };
   const long cases = CaseCount();
   for (long i = 0; i < cases; ++i) {
     // Any two Doubles, and two of nearby sizes.
-    check(std::bit_cast<double>(random.Next()), std::bit_cast<double>(random.Next()));
+    check(std::bit_cast<double>(random.Next() >> 1), std::bit_cast<double>(random.Next() >> 1));
     const double a = std::ldexp(static_cast<double>(random.Next() >> 11),
                                 static_cast<int>(random.Below(2100)) - 1100);
     const double near = std::ldexp(static_cast<double>(random.Next() >> 11),
                                    std::ilogb(a) - 52 - static_cast<int>(random.Below(70)));
     check(a, near);
-    check(a, -near);
-    check(-a, near);
     // Half the last place of a, and that moved by a small part of a place.
     const double place = std::ldexp(1.0, std::ilogb(a) - 52);
     const int m = 1 + static_cast<int>(random.Below(52));
     for (const double off : {0.0, std::ldexp(place, -m), -std::ldexp(place, -m)}) {
       check(a, place / 2 + off);
-      check(a, -(place / 2 + off));
       // Half the place below a power of two.
       const double power = std::ldexp(1.0, std::ilogb(a));
-      check(power, -(place / 4 + off));
-      check(-power, place / 4 + off);
+      check(power - place / 2, place / 4 + off);
     }
   }
   // The ends of the range.
-  for (const double a : {DBL_MAX, -DBL_MAX, DBL_MIN, 0x1p-1000, 0x1p1023, 0.0, -0.0, HUGE_VAL}) {
-    for (const double b : {DBL_MAX, DBL_MIN, 0x1p970, 0x1p969, 0x1p-1074, 0.0, -0.0, -HUGE_VAL}) {
+  for (const double a : {DBL_MAX, DBL_MIN, 0x1p-1000, 0x1p1023, 0.0, -0.0, HUGE_VAL}) {
+    for (const double b : {DBL_MAX, DBL_MIN, 0x1p970, 0x1p969, 0x1p-1074, 0.0, -0.0, HUGE_VAL}) {
       check(a, b);
-      check(a, -b);
     }
   }
 }
@@ -539,7 +522,9 @@ TEST_F(SoftExtendedVsX87Test, KeptAnswersAreTheUnits) {
       const double b = std::ldexp(static_cast<double>(random.Next() >> 11),
                                   std::ilogb(a) - 52 - static_cast<int>(random.Below(70)));
       const double place = std::ldexp(1.0, std::ilogb(a) - 52);
-      out << hard_line("s " + AnswerText(a) + ' ' + AnswerText(random.Below(2) != 0 ? b : -b))
+      // Both orders: the larger operand first or second.
+      out << hard_line(random.Below(2) != 0 ? "s " + AnswerText(a) + ' ' + AnswerText(b)
+                                            : "s " + AnswerText(b) + ' ' + AnswerText(a))
           << '\n';
       out << hard_line(
                  "s " + AnswerText(a) + ' ' +
