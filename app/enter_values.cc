@@ -5,6 +5,7 @@
 #include "console/console_input.h"
 #include "console/console_output.h"
 #include "console/io_status.h"
+#include "console/line_pool.h"
 #include "core/raise.h"
 #include "core/real.h"
 
@@ -22,56 +23,89 @@ void FinishLine(LineReader& lines) {
 
 }  // namespace
 
+namespace {
+
+// The entry's own sum and count; the count reaches the program's when the
+// entry ends.
+struct TEntry {
+  double Sum = +0.0;
+  std::int32_t Values = 0;
+};
+
+// What the entry does with a number's value, stored: false where it ends.
+// A small one (TLine::Small) passes the largest Double neither alone nor
+// added to a finite sum: near that Double it lies below half the last place
+// of the Extended sum (2^960).  So its store and its sum go unchecked, 17
+// instructions a line fewer on the mixed numbers (bench/run.sh (c)).  Where
+// the loop waits on the sum alone (chained), the sum takes the step whose
+// chain is short.
+[[gnu::always_inline]] inline bool EnterValue(TEntry& entry, double value, bool small, bool chained,
+                                              std::int32_t& count) {
+  if (value < 0) return false;
+  if (!small) {
+    entry.Sum = StoreSum(entry.Sum, value, MEAN_RAISE_SITE());
+  } else {
+    entry.Sum = chained ? ChainedRoundedSum(entry.Sum, value) : RoundedSum(entry.Sum, value);
+  }
+  if (entry.Values == std::numeric_limits<std::int32_t>::max()) {
+    // Every value before this one is counted; the count would wrap.
+    count = entry.Values;
+    RaiseIntOverflow(MEAN_RAISE_SITE());
+  }
+  ++entry.Values;
+  return true;
+}
+
+// The entry's lines from the stream.  A function of its own, which keeps
+// the reader and the entry in registers whatever the rest of the entry
+// does: 3 to 4 instructions a line fewer ((c)).
+[[gnu::noinline]] TEntry EnterLines(TEntry entry, std::int32_t& count) {
+  LineReader lines(ConsoleInput);
+  for (;;) {
+    // Not const: GCC keeps a const object that a call's result is built in
+    // in memory, 10 instructions a line more on the short lines ((c)).
+    TLine line = lines.Next();
+    if (line.Kind != TLineKind::kNumber) {
+      // A read that fails ends the run, wherever in the line it falls: what
+      // it cut short is not what the input holds.
+      if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
+      // The input has ended before any number: nothing more can come.
+      if (line.Kind == TLineKind::kEnd) break;
+      // A token that is no number drops its line.
+      if (!line.Ended) FinishLine(lines);
+      continue;
+    }
+    // The value is stored before the rest of the line is read.
+    const double value =
+        line.Small ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
+    if (!line.Ended) FinishLine(lines);
+    // This loop waits on its reads: the short chain would cost 11
+    // instructions a line and no time.
+    if (!EnterValue(entry, value, line.Small, false, count)) break;
+  }
+  return entry;
+}
+
+}  // namespace
+
 void EnterValues(double& mean, std::int32_t& count) {
   WriteText(ConsoleOutput, "ZADEJTE CISLA A UKONCETE ZAPORNYM");
   EndLine(ConsoleOutput);
   CheckIo(MEAN_RAISE_SITE());
 
   count = 0;
-  // The loop's own sum and count; the count reaches `count` when the entry
-  // ends.
-  double sum = +0.0;
-  std::int32_t values = 0;
-  LineReader lines(ConsoleInput);
-  // What the entry does with a line: false where it ends.
-  const auto enter = [&](const TLine& line) __attribute__((always_inline)) {
-    if (line.Kind != TLineKind::kNumber) {
-      // A read that fails ends the run, wherever in the line it falls: what
-      // it cut short is not what the input holds.
-      if (line.Kind == TLineKind::kFailed) RaiseInOutError(line.Code, MEAN_RAISE_SITE());
-      // The input has ended before any number: nothing more can come.
-      if (line.Kind == TLineKind::kEnd) return false;
-      // A token that is no number drops its line.
-      if (!line.Ended) FinishLine(lines);
-      return true;
-    }
-    // The value is stored before the rest of the line is read.  A small one
-    // passes the largest Double neither alone nor added to a finite sum:
-    // near that Double it lies below half the last place of the Extended
-    // sum (2^960).  So its store and its sum go unchecked, 17 instructions a
-    // line fewer on the mixed numbers (bench/run.sh (c)).
-    const bool unchecked = line.Small;
-    const double value =
-        unchecked ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
-    if (!line.Ended) FinishLine(lines);
-    if (value < 0) return false;
-    sum = unchecked ? RoundedSum(sum, value) : StoreSum(sum, value, MEAN_RAISE_SITE());
-    if (values == std::numeric_limits<std::int32_t>::max()) {
-      // Every value before this one is counted; the count would wrap.
-      count = values;
-      RaiseIntOverflow(MEAN_RAISE_SITE());
-    }
-    ++values;
-    return true;
+  TEntry entry;
+  // A regular file's lines on every core: each value is small, and the loop
+  // over them waits on the sum (0.045 s against 0.032 s on every core,
+  // bench/run.sh (g)).
+  const auto enter_pooled = [&count](TEntry& state, double value) {
+    return EnterValue(state, value, true, true, count);
   };
-  if (lines.EnterPooled(enter)) {
-    while (enter(lines.Next())) {
-    }
-  }
-  count = values;
+  if (EnterPooled(ConsoleInput, entry, enter_pooled)) entry = EnterLines(entry, count);
+  count = entry.Values;
   if (count > 0) {
-    mean =
-        StoreDouble(static_cast<Extended>(sum) / static_cast<Extended>(count), MEAN_RAISE_SITE());
+    mean = StoreDouble(static_cast<Extended>(entry.Sum) / static_cast<Extended>(count),
+                       MEAN_RAISE_SITE());
   }
 }
 

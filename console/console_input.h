@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "console/console_stream.h"
-#include "console/line_pool.h"
 #include "console/text_to_real.h"
 #include "core/real.h"
 
@@ -109,47 +108,18 @@ inline TLine LineOfToken(TConsoleStream& stream, const TToken& token) {
 }
 
 // The entry's lines, read one after another: ReadLine, and SkipLine for
-// the rest of a line that ReadLine left, or the lines of a regular file
-// read on every core (TLinePool).  The program reads the entry through one
-// reader and steps on the stream through nothing else while it lives: the
-// reader keeps the stream's Position in a register of its own from line to
-// line, and puts it back before each step, instead of reading it back from
-// memory at every line's start (10% less time on the short lines,
-// bench/run.sh (a)).
+// the rest of a line that ReadLine left.  The program reads the entry
+// through one reader and steps on the stream through nothing else while it
+// lives: the reader keeps the stream's Position in a register of its own
+// from line to line, and puts it back before each step, instead of reading
+// it back from memory at every line's start (10% less time on the short
+// lines, bench/run.sh (a)).
 class LineReader {
  public:
-  // In line, as every step on its fields: a reader whose address went to a
-  // call out of line would have its fields kept in memory.
-  explicit LineReader(TConsoleStream& stream, const TPoolShape& shape = {})
-      : stream_(stream), position_(stream.Position), pool_(StartPool(stream, shape)) {}
-  ~LineReader() { delete pool_; }
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
+  explicit LineReader(TConsoleStream& stream) : stream_(stream), position_(stream.Position) {}
 
-  // Hands every line that the pool hands on to enter(line) in turn, until
-  // the pool's part ends and the stream goes on from the first line it did
-  // not hand on: true then, false where enter says that the entry has
-  // ended.  With no pool, at once true.  A loop of its own, whose few values
-  // the compiler keeps in registers.
-  template <class Enter>
-  [[gnu::always_inline]] bool EnterPooled(Enter enter) {
-    while (pool_ != nullptr) {
-      const TValues values = NextValues(pool_);
-      if (values.First == nullptr) {
-        const TRead read = EndPool(stream_, pool_);
-        pool_ = nullptr;
-        position_ = stream_.Position;
-        return read.Onward != TOnward::kFailed || enter(FailedLine(read.Code));
-      }
-      for (const double* value = values.First; value != values.Last; ++value) {
-        if (!enter(PoolLine(*value))) return false;
-      }
-    }
-    return true;
-  }
-
-  // The next line from the stream.  In line in the entry loop: 60
-  // instructions a line fewer on the short lines ((c)).
+  // In line in the entry loop: 60 instructions a line fewer on the short
+  // lines ((c)).
   [[gnu::always_inline]] TLine Next() {
     stream_.Position = position_;
     TLine line = ReadLine(stream_);
@@ -162,40 +132,6 @@ class LineReader {
   }
 
  private:
-  // A pool for the stream, where its input is a regular file not read yet
-  // and the pool pays; the stream is opened to know.
-  static TLinePool* StartPool(TConsoleStream& stream, const TPoolShape& shape);
-  // The values of the pool's next chunk that has lines, or none (null) where
-  // the pool's part has ended.
-  struct TValues {
-    const double* First;
-    const double* Last;
-  };
-  static TValues NextValues(TLinePool* pool);
-  // Ends the pool: the stream goes on from the first line it did not hand
-  // on.
-  static TRead EndPool(TConsoleStream& stream, TLinePool* pool);
-
-  static TLine PoolLine(double value) {
-    TLine line;
-    line.Ended = true;
-    if (value == value) {
-      line.Kind = TLineKind::kNumber;
-      line.Value = value;
-      line.Small = true;
-    } else {
-      line.Kind = TLineKind::kNotNumber;
-    }
-    return line;
-  }
-  static TLine FailedLine(std::int32_t code) {
-    TLine line;
-    line.Kind = TLineKind::kFailed;
-    line.Code = code;
-    return line;
-  }
-
   TConsoleStream& stream_;
   std::int32_t position_;
-  TLinePool* pool_ = nullptr;
 };

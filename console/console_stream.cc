@@ -21,16 +21,11 @@ std::int32_t OpenForInput(TConsoleStream& stream) {
   return 0;
 }
 
-TRead ResumeAt(TConsoleStream& stream, std::int64_t at) {
+void ResumeAt(TConsoleStream& stream, std::int64_t at) {
   const std::int64_t block = at / kStreamBufferSize * kStreamBufferSize;
   stream.Platform->ResumeAt(stream.Handle, block);
   stream.EmptyBuffer();
-  const auto within = static_cast<std::int32_t>(at - block);
-  if (within == 0) return {};
-  const TRead read = ReadBlock(stream);
-  if (read.Onward == TOnward::kFailed) return read;
-  stream.Position = within < stream.End ? within : stream.End;
-  return {};
+  stream.Skip = static_cast<std::int32_t>(at - block);
 }
 
 TRead ReadBlock(TConsoleStream& stream) {
@@ -53,6 +48,7 @@ TRead ReadBlock(TConsoleStream& stream) {
   if (error != 0 || delivered == 0) {
     // Nothing delivered, or a broken pipe: the block is one 0x1A byte,
     // before End.
+    stream.Skip = 0;
     stream.Bytes.PlaceBound(0);
     stream.End = 1;
     stream.Filled = 1;
@@ -64,5 +60,10 @@ TRead ReadBlock(TConsoleStream& stream) {
   stream.Filled = delivered;
   stream.Covered = stream.Bytes.PlaceBound(0);
   TakeHeldBlock(stream);
+  if (stream.Skip != 0) {
+    // Nothing is kept before a block that the stream goes on inside.
+    stream.Position = stream.Skip < stream.End ? stream.Skip : stream.End;
+    stream.Skip = 0;
+  }
   return {};
 }

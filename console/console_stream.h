@@ -62,6 +62,9 @@ struct TConsoleStream {
   std::int32_t Filled = 0;
   // Input, while End < Filled: the byte under the bound byte at End.
   unsigned char Covered = 0;
+  // Input: the bytes at the start of the next block read that the stream
+  // has taken already, where it goes on inside a block (ResumeAt).
+  std::int32_t Skip = 0;
   // Input: the count of the bytes taken from a handle read ahead, or null.
   std::atomic<std::int64_t>* Taken = nullptr;
   // The buffer: a block of 128 bytes, or the blocks read ahead at once.
@@ -134,7 +137,6 @@ inline TRead AtBound(TConsoleStream& stream, TScanPointer stop) {
 std::int32_t OpenForInput(TConsoleStream& stream);
 
 // A stream over a handle read ahead goes on from byte `at` of its input, as
-// if its own reads had taken every byte before it: the block that holds
-// `at` is read, and Position stands on it.  A failed read: kFailed, with its
-// code.
-TRead ResumeAt(TConsoleStream& stream, std::int64_t at);
+// if its own reads had taken every byte before it: its next read is that of
+// the block that holds `at`, and Position stands on `at` then.
+void ResumeAt(TConsoleStream& stream, std::int64_t at);

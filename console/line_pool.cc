@@ -12,8 +12,8 @@ namespace {
 // More threads than this do not pay: the entry loop takes the lines of
 // fewer converting at once.
 constexpr std::int32_t kMostThreads = 16;
-// The entry loop's count of values must pass no limit on the pool's lines:
-// the stream takes over before 2^31 - 1 of them.
+// The entry loop's count of values must pass no limit on the pool's
+// values: the stream takes over before 2^31 - 1 of them.
 constexpr std::int64_t kMostHanded = INT32_MAX - 1;
 
 // The bytes of a chunk's lines as the input of a worker's stream, handed
@@ -97,6 +97,8 @@ struct TLinePool::TSlot {
 };
 
 TLinePool* TLinePool::Start(TConsoleStream& stream, const TPoolShape& shape) {
+  // A stream that cannot open is left to the first line, which fails.
+  if (stream.State != TStreamState::kClosed || OpenForInput(stream) != 0) return nullptr;
   if (stream.Taken == nullptr) return nullptr;
   std::int32_t threads = shape.Threads;
   if (threads == 0) {
@@ -265,10 +267,7 @@ void TLinePool::Convert(TSlot& slot) {
       break;
     }
     if (!line.Ended) SkipLine(stream);
-    if (line.Kind == TLineKind::kNotNumber) {
-      slot.Values[count++] = kNoNumber;
-      continue;
-    }
+    if (line.Kind == TLineKind::kNotNumber) continue;
     const double value = ToDouble(line.Value);
     // A negative number ends the entry, and a value from 2^959 on could
     // fail its store or the sum: the stream reads such a line itself.

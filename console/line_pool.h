@@ -4,8 +4,8 @@
 // The file is cut into chunks that end at line ends.  Workers read each
 // chunk with reads that leave the file's position alone, and turn its lines
 // into what the entry loop needs of them with the reader's own line step,
-// over a stream of their own: a value each, or the mark of a token that is
-// no number.  The entry loop takes them in the file's order and keeps the
+// over a stream of their own: the value of each number, nothing of a line
+// with no number.  The entry loop takes them in the file's order and keeps the
 // sum, the count and every check as for any line.  Nothing but such lines
 // comes from a worker: a line that a worker cannot hand on so (a negative
 // number, one whose read or store could overflow, one that holds a 0x1A
@@ -19,13 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "console/console_stream.h"
 #include "platform/threads.h"
-
-// A value of the pool for a line whose token is no number.  No line's value
-// is a NaN.
-inline constexpr double kNoNumber = __builtin_nan("");
 
 // How a pool cuts its file and how many threads read it.  The tests cut
 // small files into small chunks.
@@ -44,8 +41,8 @@ struct TPoolShape {
 
 class TLinePool {
  public:
-  // A pool over the stream's input, which the stream has not read yet, or
-  // null where it would not pay (one thread, a file shorter than
+  // A pool over the stream's input, which the stream has not read yet (it
+  // is opened here), or null where it would not pay (one thread, a file shorter than
   // LeastBytes) or cannot be (a handle not read ahead, or not at any place;
   // no memory; no thread).
   static TLinePool* Start(TConsoleStream& stream, const TPoolShape& shape = {});
@@ -53,9 +50,10 @@ class TLinePool {
   TLinePool(const TLinePool&) = delete;
   TLinePool& operator=(const TLinePool&) = delete;
 
-  // The values of the next chunk's lines, in the file's order: each a
-  // Double at or above +0 and below 2^959, or kNoNumber.  False when the
-  // pool's part has ended: the input goes on from ResumeOffset().
+  // The values of the next chunk's numbers, in the file's order, each a
+  // Double at or above +0 and below 2^959; a line with no number has none.
+  // False when the pool's part has ended: the input goes on from
+  // ResumeOffset().
   bool NextChunk(const double*& first, const double*& last);
   std::int64_t ResumeOffset() const { return resume_; }
 
@@ -101,7 +99,35 @@ class TLinePool {
   std::int64_t handed_ = 0;
   std::int64_t resume_ = 0;
   TSlot* held_ = nullptr;
-  long waits_ = 0;
-  double waited_ = 0;
-  long self_ = 0;
 };
+
+// The lines of the stream's input that a pool reads, where one pays: each
+// number's value, at or above +0 and below 2^959, goes to
+// enter_value(state, value) in the file's order, and a line with no
+// number is passed over, until the pool's part ends.  The stream goes on
+// then from the first line that the pool did not hand on, and reads and
+// reports from there as ever.  False where enter_value has ended the
+// entry.  Before the stream's first line only.
+template <class TState, class EnterValue>
+[[gnu::noinline]] bool EnterPooled(TConsoleStream& stream, TState& state, EnterValue enter_value,
+                                   const TPoolShape& shape = {}) {
+  std::unique_ptr<TLinePool> pool(TLinePool::Start(stream, shape));
+  if (pool == nullptr) return true;
+  const double* first = nullptr;
+  const double* last = nullptr;
+  while (pool->NextChunk(first, last)) {
+    // The state, the place and the end stay in registers along the chunk.
+    TState own = state;
+    bool going = true;
+    for (const double* value = first; going && value != last; ++value) {
+      going = enter_value(own, *value);
+    }
+    state = own;
+    if (!going) return false;
+  }
+  const std::int64_t at = pool->ResumeOffset();
+  // Every worker has stopped before the stream reads again.
+  pool.reset();
+  ResumeAt(stream, at);
+  return true;
+}

@@ -27,6 +27,7 @@ using Divisor = SoftExtended::Divisor;
 constexpr Divisor PrepareDivisor(Extended d) { return SoftExtended::Prepare(d); }
 constexpr Extended DivideBy(Extended a, const Divisor& d) { return SoftExtended::DivideBy(a, d); }
 inline double RoundedSum(double a, double b) { return SoftExtended::RoundedSum(a, b); }
+inline double ChainedRoundedSum(double a, double b) { return SoftExtended::RoundedSum(a, b); }
 
 constexpr ExtendedBits BitsOf(Extended x) {
   return ExtendedBits{x.SignExponentField(), x.SignificandField()};

@@ -25,6 +25,8 @@ ExtendedBits BitsOf(Extended x) {
   return bits;
 }
 
+double StoredExtendedSum(double a, double b) { return RoundedSum(a, b); }
+
 Extended FromBits(ExtendedBits bits) {
   Extended x = 0;
   std::memcpy(&x, &bits.Significand, sizeof bits.Significand);

@@ -55,13 +55,19 @@ struct Divisor {
 constexpr Divisor PrepareDivisor(Extended d) { return Divisor{d}; }
 inline Extended DivideBy(Extended a, const Divisor& d) { return a / d.Value; }
 
-// Where Doubles add exactly (x86-64) the sum's chain is one Double addition
-// a step instead of an x87 addition and its store: 1% to 2% of the time on
-// the 10^7-line files of (a), taking turns, for 11 instructions a line (c).
 inline double RoundedSum(double a, double b) {
-  return SumRoundedTwice(a, b, [](double x, double y) {
-    return ToDouble(static_cast<Extended>(x) + static_cast<Extended>(y));
-  });
+  return ToDouble(static_cast<Extended>(a) + static_cast<Extended>(b));
+}
+double StoredExtendedSum(double a, double b);
+// Where Doubles add exactly (x86-64) the chain is one Double addition a step
+// instead of an x87 addition and its store; out of line, the rare x87
+// addition leaves the sum in an SSE register.
+inline double ChainedRoundedSum(double a, double b) {
+  if constexpr (rounded_sum_detail::kExactDoubleArithmetic) {
+    return SumRoundedTwice(a, b, StoredExtendedSum);
+  } else {
+    return RoundedSum(a, b);
+  }
 }
 
 ExtendedBits BitsOf(Extended x);

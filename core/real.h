@@ -60,6 +60,9 @@ struct ExtendedBits {
 //   double RoundedSum(double a, double b)      ToDouble(Extended(a) +
 //       Extended(b)) for non-negative a and b (zeros of either sign,
 //       +infinity): the sum rounded to the 64-bit significand, then stored
+//   double ChainedRoundedSum(double a, double b) the same bits, for a loop
+//       that waits on the sum alone: its step is then one Double addition
+//       where the machine adds Doubles exactly
 //   ExtendedBits BitsOf(Extended), Extended FromBits(ExtendedBits)
 //       the 80 bits of the format, for tests and for arbitrary patterns
 //   void ResetArithmetic()                       clears pending conditions

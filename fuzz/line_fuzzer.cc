@@ -12,8 +12,8 @@
 
 #include "core/real.h"
 #include "fuzz/finding.h"
-#include "tests/fake_platform.h"
 #include "tests/console_input_reference.h"
+#include "tests/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first 16 bytes choose the block sizes, the failed reads and how many

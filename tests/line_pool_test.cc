@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -31,7 +32,7 @@ namespace {
 
 // What the entry loop takes of a line, and how the run ends.
 struct Entered {
-  enum class Kind { kNumber, kNotNumber, kEnd, kFailed, kOverflow };
+  enum class Kind { kNumber, kEnd, kFailed, kOverflow };
   Kind kind;
   std::uint64_t value_bits = 0;  // of a number, as stored into a Double
   std::int32_t code = 0;         // of a failed read
@@ -39,7 +40,7 @@ struct Entered {
 };
 
 std::string Describe(const std::vector<Entered>& lines) {
-  static constexpr const char* kNames[] = {"number", "no number", "end", "failed", "overflow"};
+  static constexpr const char* kNames[] = {"number", "end", "failed", "overflow"};
   std::string text;
   for (const Entered& line : lines) {
     char shown[64];
@@ -82,54 +83,45 @@ TEntryRun ByThePool(const std::string& input, const std::set<std::int64_t>& fail
   TConsoleStream stream{file};
   IoStatus = 0;
   bool ended_by_failure = false;
-  {
-    LineReader lines(stream, shape);
-    const auto enter = [&](const TLine& line) {
-      switch (line.Kind) {
-        case TLineKind::kFailed:
+  try {
+    // The run's record lives outside the entry's state, which has nothing.
+    struct TNoState {
+    } none;
+    const auto enter_value = [&run](TNoState&, double value) {
+      return EnterNumber(Extended(value), run.lines);
+    };
+    if (EnterPooled(stream, none, enter_value, shape)) {
+      LineReader lines(stream);
+      for (;;) {
+        const TLine line = lines.Next();
+        if (line.Kind == TLineKind::kFailed) {
           run.lines.push_back({Entered::Kind::kFailed, 0, line.Code});
           ended_by_failure = true;
-          return false;
-        case TLineKind::kEnd:
+          break;
+        }
+        if (line.Kind == TLineKind::kEnd) {
           run.lines.push_back({Entered::Kind::kEnd});
-          return false;
-        case TLineKind::kNotNumber:
-          run.lines.push_back({Entered::Kind::kNotNumber});
           break;
-        case TLineKind::kNumber:
-          if (!EnterNumber(line.Value, run.lines)) {
-            if (run.lines.back().kind == Entered::Kind::kOverflow) {
-              ended_by_failure = true;
-            } else if (!line.Ended) {
-              lines.SkipRest();
-              if (IoStatus != 0) {
-                run.lines.push_back({Entered::Kind::kFailed, 0, TakeIoStatus()});
-                ended_by_failure = true;
-              }
-            }
-            return false;
-          }
-          break;
-      }
-      if (!line.Ended) {
-        lines.SkipRest();
-        if (IoStatus != 0) {
-          run.lines.push_back({Entered::Kind::kFailed, 0, TakeIoStatus()});
+        }
+        const bool going = line.Kind == TLineKind::kNotNumber || EnterNumber(line.Value, run.lines);
+        if (!going && run.lines.back().kind == Entered::Kind::kOverflow) {
           ended_by_failure = true;
-          return false;
+          break;
         }
-      }
-      return true;
-    };
-    try {
-      if (lines.EnterPooled(enter)) {
-        while (enter(lines.Next())) {
+        if (!line.Ended) {
+          lines.SkipRest();
+          if (IoStatus != 0) {
+            run.lines.push_back({Entered::Kind::kFailed, 0, TakeIoStatus()});
+            ended_by_failure = true;
+            break;
+          }
         }
+        if (!going) break;
       }
-    } catch (const EOverflow&) {
-      run.lines.push_back({Entered::Kind::kOverflow});
-      ended_by_failure = true;
     }
+  } catch (const EOverflow&) {
+    run.lines.push_back({Entered::Kind::kOverflow});
+    ended_by_failure = true;
   }
   run.offset_at_end = file.Offset();
   if (!ended_by_failure) {
@@ -173,9 +165,8 @@ TEntryRun ByTheRules(const std::string& input, const std::set<std::int64_t>& fai
       break;
     }
     // The value is stored before the rest of the line is read.
-    if (line.kind == ReferenceReader::Kind::kNotNumber) {
-      run.lines.push_back({Entered::Kind::kNotNumber});
-    } else if (!EnterNumber(FromBits(line.value), run.lines)) {
+    if (line.kind != ReferenceReader::Kind::kNotNumber &&
+        !EnterNumber(FromBits(line.value), run.lines)) {
       if (run.lines.back().kind == Entered::Kind::kOverflow) {
         ended_by_failure = true;
         break;
@@ -271,24 +262,34 @@ TEST(LinePoolTest, TakesEveryLineOfALargeFileInOrder) {
   EXPECT_EQ(got.offset_after, expected.offset_after);
 }
 
-// Where it would not pay, no pool starts: one thread, or a short file.
+// Where it would not pay, no pool starts: one thread, a short file, a
+// handle not read ahead, a stream read already.  Where it pays, one does.
 TEST(LinePoolTest, StartsOnlyWhereItPays) {
-  FakeFile file(std::string(1000, '\n'));
-  TConsoleStream stream{file};
-  ASSERT_EQ(OpenForInput(stream), 0);
-  TPoolShape one_thread;
+  const auto starts = [](platform::Platform& host, const TPoolShape& shape, bool read) {
+    TConsoleStream stream{host};
+    if (read) ReadLine(stream);
+    const std::unique_ptr<TLinePool> pool(TLinePool::Start(stream, shape));
+    return pool != nullptr;
+  };
+  TPoolShape pays;
+  pays.Threads = 2;
+  pays.LeastBytes = 1000;
+  TPoolShape one_thread = pays;
   one_thread.Threads = 1;
-  one_thread.LeastBytes = 0;
-  EXPECT_EQ(TLinePool::Start(stream, one_thread), nullptr);
-  TPoolShape short_file;
-  short_file.Threads = 2;
+  TPoolShape short_file = pays;
   short_file.LeastBytes = 1001;
-  EXPECT_EQ(TLinePool::Start(stream, short_file), nullptr);
+  const std::string lines(1000, '\n');
+  FakeFile file(lines);
+  EXPECT_TRUE(starts(file, pays, false));
+  FakeFile one(lines);
+  EXPECT_FALSE(starts(one, one_thread, false));
+  FakeFile short_one(lines);
+  EXPECT_FALSE(starts(short_one, short_file, false));
+  FakeFile read(lines);
+  EXPECT_FALSE(starts(read, pays, true)) << "a stream read already";
   FakePlatform pipe;
-  TConsoleStream piped{pipe};
-  ASSERT_EQ(OpenForInput(piped), 0);
-  short_file.LeastBytes = 0;
-  EXPECT_EQ(TLinePool::Start(piped, short_file), nullptr) << "a handle not read ahead";
+  pipe.reads.push_back({lines});
+  EXPECT_FALSE(starts(pipe, pays, false)) << "a handle not read ahead";
 }
 
 }  // namespace

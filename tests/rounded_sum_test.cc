@@ -1,9 +1,8 @@
-// RoundedSum, the running sum's step, against the plain Extended addition and
-// its store into a Double, bit for bit: sums on and next to the midpoints
-// between two Doubles, around powers of two, subnormal, at the top of the
-// range and infinite, and random ones.  On the x87 build the plain way is the
-// unit's own addition; on the software build the software one, which
-// tests/soft_extended_test.cc compares with the unit.
+// RoundedSum and ChainedRoundedSum, the running sum's step, against the
+// plain Extended addition and its store into a Double, bit for bit: sums on and next to the
+// midpoints between two Doubles, around powers of two, subnormal, at the top of the range and
+// infinite, and random ones.  On the x87 build the plain way is the unit's own addition; on the
+// software build the software one, which tests/soft_extended_test.cc compares with the unit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -235,28 +234,36 @@ class RoundedSumTest : public ::testing::TestWithParam<SumShape> {
  protected:
   void SetUp() override {
     if (!rounded_sum_detail::kExactDoubleArithmetic) {
-      GTEST_SKIP() << "Doubles live in x87 registers here: RoundedSum is the plain way itself";
+      GTEST_SKIP() << "Doubles live in x87 registers here: both steps are the plain way itself";
     }
     ResetArithmetic();
   }
 };
 
 TEST_P(RoundedSumTest, SameBitsAsThePlainWay) {
-  int differences = 0;
+  const Sums sums = GetParam().make();
   int twice_rounded = 0;
-  for (const auto& [a, b] : GetParam().make()) {
-    const double plain = PlainSum(a, b);
-    const double got = RoundedSum(a, b);
-    twice_rounded += std::bit_cast<u64>(plain) != std::bit_cast<u64>(a + b);
-    if (std::bit_cast<u64>(got) != std::bit_cast<u64>(plain) && ++differences <= 20) {
-      std::ostringstream why;
-      why << std::hexfloat << a << " + " << b << ": " << got << " instead of " << plain;
-      ADD_FAILURE() << why.str();
-    }
+  for (const auto& [a, b] : sums) {
+    twice_rounded += std::bit_cast<u64>(PlainSum(a, b)) != std::bit_cast<u64>(a + b);
   }
-  EXPECT_EQ(differences, 0);
   if (GetParam().rounds_twice) {
     EXPECT_GT(twice_rounded, 0) << "no sum here where rounding twice changes the Double";
+  }
+  const std::pair<const char*, double (*)(double, double)> steps[] = {
+      {"RoundedSum", RoundedSum}, {"ChainedRoundedSum", ChainedRoundedSum}};
+  for (const auto& [name, step] : steps) {
+    int differences = 0;
+    for (const auto& [a, b] : sums) {
+      const double plain = PlainSum(a, b);
+      const double got = step(a, b);
+      if (std::bit_cast<u64>(got) != std::bit_cast<u64>(plain) && ++differences <= 20) {
+        std::ostringstream why;
+        why << name << ": " << std::hexfloat << a << " + " << b << ": " << got << " instead of "
+            << plain;
+        ADD_FAILURE() << why.str();
+      }
+    }
+    EXPECT_EQ(differences, 0) << name;
   }
 }
 
