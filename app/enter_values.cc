@@ -32,16 +32,15 @@ struct TEntry {
   std::int32_t Values = 0;
 };
 
-// What the entry does with a number's value, stored: false where it ends.
-// A small one (TLine::Small) passes the largest Double neither alone nor
-// added to a finite sum: near that Double it lies below half the last place
-// of the Extended sum (2^960).  So its store and its sum go unchecked, 17
+// Adds a number's value, stored and not negative, to the entry.  A small
+// one (TLine::Small) passes the largest Double neither alone nor added to a
+// finite sum: near that Double it lies below half the last place of the
+// Extended sum (2^960).  So its store and its sum go unchecked, 17
 // instructions a line fewer on the mixed numbers (bench/run.sh (c)).  Where
 // the loop waits on the sum alone (chained), the sum takes the step whose
 // chain is short.
-[[gnu::always_inline]] inline bool EnterValue(TEntry& entry, double value, bool small, bool chained,
-                                              std::int32_t& count) {
-  if (value < 0) return false;
+[[gnu::always_inline]] inline void AddValue(TEntry& entry, double value, bool small, bool chained,
+                                            std::int32_t& count) {
   if (!small) {
     entry.Sum = StoreSum(entry.Sum, value, MEAN_RAISE_SITE());
   } else {
@@ -53,7 +52,6 @@ struct TEntry {
     RaiseIntOverflow(MEAN_RAISE_SITE());
   }
   ++entry.Values;
-  return true;
 }
 
 // The entry's lines from the stream.  A function of its own, which keeps
@@ -79,9 +77,11 @@ struct TEntry {
     const double value =
         line.Small ? ToDouble(line.Value) : StoreDouble(line.Value, MEAN_RAISE_SITE());
     if (!line.Ended) FinishLine(lines);
+    // A negative number ends the entry.
+    if (value < 0) break;
     // This loop waits on its reads: the short chain would cost 11
     // instructions a line and no time.
-    if (!EnterValue(entry, value, line.Small, false, count)) break;
+    AddValue(entry, value, line.Small, false, count);
   }
   return entry;
 }
@@ -95,11 +95,12 @@ void EnterValues(double& mean, std::int32_t& count) {
 
   count = 0;
   TEntry entry;
-  // A regular file's lines on every core: each value is small, and the loop
-  // over them waits on the sum (0.045 s against 0.032 s on every core,
-  // bench/run.sh (g)).
+  // A regular file's lines on every core: each value is small and not
+  // negative, and the loop over them waits on the sum (0.045 s against
+  // 0.032 s on every core, bench/run.sh (g)).
   const auto enter_pooled = [&count](TEntry& state, double value) {
-    return EnterValue(state, value, true, true, count);
+    AddValue(state, value, true, true, count);
+    return true;
   };
   if (EnterPooled(ConsoleInput, entry, enter_pooled)) entry = EnterLines(entry, count);
   count = entry.Values;

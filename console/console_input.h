@@ -130,6 +130,8 @@ class LineReader {
     SkipLine(stream_);
     position_ = stream_.Position;
   }
+  // The stream's Position between steps.
+  std::int32_t Position() const { return position_; }
 
  private:
   TConsoleStream& stream_;

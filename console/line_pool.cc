@@ -75,6 +75,46 @@ std::int32_t AfterFirstLineEnd(const unsigned char* bytes, std::int32_t from, st
              : static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - bytes) + 1;
 }
 
+// What a worker takes of a chunk's lines: the values of its numbers, and
+// where the stream must take the input over, if it must (else -1).
+struct TChunkLines {
+  std::int32_t Count = 0;
+  std::int32_t Stop = -1;
+};
+
+// The values of the lines in `bytes`, read with the reader's own line step,
+// up to the first line that the stream must read itself.  A function of
+// its own, which keeps the reader and the count in registers: 15
+// instructions a short line fewer (bench/run.sh (i)).
+[[gnu::noinline]] TChunkLines ConvertLines(const unsigned char* bytes, std::int32_t size,
+                                           double* values) {
+  TChunkSource source(bytes, size);
+  TConsoleStream stream{source};
+  LineReader lines(stream);
+  std::int32_t count = 0;
+  for (;;) {
+    // Each line's start is where the stream stands before it: the bytes
+    // handed over less those the stream holds untaken.
+    const std::int32_t at = source.Handed() - (stream.Filled - lines.Position());
+    TLine line;
+    try {
+      line = lines.Next();
+    } catch (const EOverflow&) {
+      // A value beyond the range: the stream reads the line again, in
+      // order, and the run fails there.
+      return {count, at};
+    }
+    if (line.Kind == TLineKind::kEnd) return {count, -1};
+    if (!line.Ended) lines.SkipRest();
+    if (line.Kind == TLineKind::kNotNumber) continue;
+    const double value = ToDouble(line.Value);
+    // A negative number ends the entry, and a value from 2^959 on could
+    // fail its store or the sum: the stream reads such a line itself.
+    if (line.Kind != TLineKind::kNumber || !(value >= 0 && value < 0x1p959)) return {count, at};
+    values[count++] = value;
+  }
+}
+
 }  // namespace
 
 // A chunk as a worker leaves it: the file offsets of its lines' start and
@@ -244,41 +284,10 @@ void TLinePool::Convert(TSlot& slot) {
   }
   slot.Start = origin + first;
   slot.End = origin + last;
-  // The lines up to `stop`, read with the reader's own line step.  Each
-  // line's start is where the stream stands before it: the bytes handed
-  // over less those the stream holds untaken.
-  TChunkSource source(bytes + first, stop - first);
-  TConsoleStream stream{source};
-  std::int32_t count = 0;
-  for (;;) {
-    const std::int64_t at = slot.Start + source.Handed() - (stream.Filled - stream.Position);
-    TLine line;
-    try {
-      line = ReadLine(stream);
-    } catch (const EOverflow&) {
-      // A value beyond the range: the stream reads the line again, in
-      // order, and the run fails there.
-      slot.Ends = true;
-      slot.Stop = at;
-      break;
-    }
-    if (line.Kind == TLineKind::kEnd) {
-      slot.Stop = slot.Start + (stop - first);
-      break;
-    }
-    if (!line.Ended) SkipLine(stream);
-    if (line.Kind == TLineKind::kNotNumber) continue;
-    const double value = ToDouble(line.Value);
-    // A negative number ends the entry, and a value from 2^959 on could
-    // fail its store or the sum: the stream reads such a line itself.
-    if (line.Kind != TLineKind::kNumber || !(value >= 0 && value < 0x1p959)) {
-      slot.Ends = true;
-      slot.Stop = at;
-      break;
-    }
-    slot.Values[count++] = value;
-  }
-  slot.Count = count;
+  const TChunkLines lines = ConvertLines(bytes + first, stop - first, slot.Values);
+  slot.Count = lines.Count;
+  if (lines.Stop >= 0) slot.Ends = true;
+  slot.Stop = slot.Start + (lines.Stop >= 0 ? lines.Stop : stop - first);
 }
 
 bool TLinePool::NextChunk(const double*& first, const double*& last) {

@@ -57,7 +57,7 @@ void AddShiftedMidpoints(Sums& sums, Random& random, int q) {
     for (const u64 a_low : {u64{0}, u64{1}}) {  // A even and odd
       const u64 A = low53 | (random.Next() >> 12 << 1) | a_low;
       // B's part above its k low bits, so that B has 53 bits.
-      const u64 high = k == 53 ? 0 : (u64{1} << (52 - k)) | (random.Next() >> (12 + k));
+      const u64 high = k == 53 ? 0 : (u64{1} << (52 - k)) | (random.Next() >> 12 >> k);
       for (const std::int64_t delta : deltas) {
         const u64 low = (u64{1} << (k - 1)) + static_cast<u64>(delta);
         if (low >= (u64{1} << k)) continue;
