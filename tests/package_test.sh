@@ -165,13 +165,13 @@ case $check in
     [ "$(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH}')" = "mean $version 1 $rpm_arch" ] ||
       fail "name, version, release, architecture: $(query '%{NAME} %{VERSION} %{RELEASE} %{ARCH}')"
     [ "$(query '%{LICENSE}')" = MIT ] || fail "License: $(query '%{LICENSE}')"
-    # A Group of its own, not CPack's default; a URL, or the spec says why
-    # there is none.
+    # A Group of its own, not CPack's default; a URL, or the recipe that
+    # CPack gave rpmbuild (in its staging folder) says why there is none.
     group=$(query '%{GROUP}')
     [ -n "$group" ] && [ "$group" != unknown ] || fail "Group: $group"
-    spec=$scratch/out/_CPack_Packages/Linux/RPM/SPECS/mean.spec
-    [ "$(query '%{URL}')" != "(none)" ] || grep -q '^# No URL tag: ' "$spec" ||
-      fail "no URL, and $spec does not say why"
+    staging=$scratch/out/_CPack_Packages/Linux/RPM
+    [ "$(query '%{URL}')" != "(none)" ] || grep -rq '^# No URL tag: ' "$staging" ||
+      fail "no URL, and no recipe in $staging says why"
     [ -n "$(query '%{SUMMARY}')" ] && [ -n "$(query '%{DESCRIPTION}')" ] ||
       fail "no summary or description"
     # The program is static: it requires nothing but rpm's own features.
