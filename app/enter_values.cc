@@ -96,8 +96,8 @@ void EnterValues(double& mean, std::int32_t& count) {
   count = 0;
   TEntry entry;
   // A regular file's lines on every core: each value is small and not
-  // negative, and the loop over them waits on the sum (0.045 s against
-  // 0.032 s on every core, bench/run.sh (g)).
+  // negative, and the loop over them waits on the sum, so it takes the
+  // short sum chain: 0.013 s less on every core (bench/run.sh (g)).
   const auto enter_pooled = [&count](TEntry& state, double value) {
     AddValue(state, value, true, true, count);
     return true;

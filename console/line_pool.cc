@@ -94,7 +94,7 @@ struct TChunkLines {
   // The values gather in a buffer of the thread's own and go to `values`
   // in whole pieces: stored one by one into memory that the entry loop has
   // read, on another core, they took a worker up to 40% longer a chunk at
-  // times (two cores, bench/run.sh (i): 0.070 s against 0.063 s then).
+  // times (two cores, bench/run.sh (i)).
   constexpr std::int32_t kPiece = 4096;
   double piece[kPiece];
   std::int32_t count = 0;

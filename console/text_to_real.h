@@ -158,11 +158,7 @@ template <bool kShortFormFirst, class Take>
   using namespace number_scan;
   if constexpr (kShortFormFirst) {
     // The first step: 74 instructions a line fewer on the short lines ((c)).
-    //
-    // Each run is one word, or two after the point.  The commonest shapes,
-    // ended by their LF, hand their token on by themselves, so that what
-    // each knows (no point, no scale, the line's end) holds where the token
-    // is taken: 35 instructions a line fewer on the short lines ((c)).
+    // Each run is one word, or two after the point.
     const TDigitWord whole(p);
     const std::int32_t n = whole.Count();
     TScanPointer end = p + n;
@@ -171,6 +167,10 @@ template <bool kShortFormFirst, class Take>
     std::int32_t fraction = 0;
     if (short_form && *end != '.') [[likely]] {
       digits = whole.Value(n);
+      // The commonest shapes, ended by their LF, hand their token on where
+      // they end (here and below), so that what each knows (no point, no
+      // scale, the line's end) holds where the token is taken: 35
+      // instructions a line fewer ((c)).
       if (*end == '\n') [[likely]]
         return take(TToken{p, end, true, false, {p, digits, n, 0, 0, false}});
     } else if (short_form) {
