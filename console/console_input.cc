@@ -5,11 +5,9 @@
 void SkipLine(TConsoleStream& stream) {
   for (;;) {
     const TScanPointer end = FindLineEnd(stream.Bytes.At(stream.Position));
-    stream.Position = stream.Bytes.IndexOf(end);
-    if (*end == '\n') {
-      ++stream.Position;
-      return;
-    }
+    bool ended = false;
+    TakeLineEnd(stream, end, ended);
+    if (ended) return;
     const TRead read = AtBound(stream, end);
     if (read.Onward == TOnward::kFailed) IoStatus = read.Code;
     if (read.Onward != TOnward::kMore) return;

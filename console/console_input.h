@@ -55,17 +55,24 @@ void CloseInput(TConsoleStream& stream);
 
 // The first LF or bound byte from p on.
 inline TScanPointer FindLineEnd(TScanPointer p) {
-  while (!number_scan::IsLineEndOrBound(*p)) ++p;
+  while (!IsLineEndOrBound(*p)) ++p;
   return p;
+}
+
+// Takes the line's end at `end`, a LF or a bound byte: Position goes past
+// a LF, which ends the line, and onto a bound byte.  `ended` says whether
+// the line ended, set before Position: as a result, set after it, 2.4
+// instructions a line more on the short lines (bench/run.sh (c)).
+inline void TakeLineEnd(TConsoleStream& stream, TScanPointer end, bool& ended) {
+  ended = *end == '\n';
+  stream.Position = stream.Bytes.IndexOf(end) + (ended ? 1 : 0);
 }
 
 // The line of a token taken whole: the rest of the line as far as the
 // valid bytes hold it, and the token's value.
 inline TLine LineOfToken(TConsoleStream& stream, const TToken& token) {
   TLine line;
-  const TScanPointer end = FindLineEnd(token.End);
-  line.Ended = *end == '\n';
-  stream.Position = stream.Bytes.IndexOf(end) + (line.Ended ? 1 : 0);
+  TakeLineEnd(stream, FindLineEnd(token.End), line.Ended);
   line.Kind = token.IsNumber ? TLineKind::kNumber : TLineKind::kNotNumber;
   if (token.IsNumber) {
     line.Value = TextToReal(token.Number);

@@ -21,6 +21,9 @@ inline constexpr std::int32_t kTokenCapacity = 64;
 // input, where it ends the input.
 inline constexpr unsigned char kBoundByte = 0x1A;
 
+// A LF or a bound byte: the only two bytes whose bit 4 set gives 0x1A.
+constexpr bool IsLineEndOrBound(unsigned char byte) { return (byte | 0x10) == kBoundByte; }
+
 // A scan loads up to a word of bytes at any byte up to the one that stops
 // it.
 inline constexpr std::int32_t kWordSize = 8;
@@ -32,7 +35,6 @@ class TScanPointer {
   TScanPointer() = default;
 
   unsigned char operator*() const { return *at_; }
-  unsigned char operator[](std::ptrdiff_t i) const { return at_[i]; }
   // The word of the eight bytes from here, the first in its lowest byte.
   std::uint64_t Word() const {
     std::uint64_t word;
@@ -82,7 +84,6 @@ class TPaddedBytes {
 
   // Index 0, where bytes are read in.
   unsigned char* Data() { return bytes_ + kRoomBefore; }
-  const unsigned char* Data() const { return bytes_ + kRoomBefore; }
 
   // Puts the bound byte at `end`, and hands back the byte it covers.
   unsigned char PlaceBound(std::int32_t end) {

@@ -88,9 +88,6 @@ inline constexpr auto kPowersOfTen = [] {
 // 9, every other byte to a number above 9.
 constexpr std::uint64_t DigitOf(unsigned char byte) { return std::uint64_t{byte} - '0'; }
 
-// A LF or a bound byte: the only two bytes whose bit 4 set gives 0x1A.
-constexpr bool IsLineEndOrBound(unsigned char byte) { return (byte | 0x10) == kBoundByte; }
-
 // The first byte from p on that is no blank, or the first bound byte,
 // which counts as a blank but is never passed.
 inline TScanPointer SkipBlanks(TScanPointer p) {
@@ -128,7 +125,8 @@ Extended RoundedDigits(TScanPointer whole, std::int32_t whole_digits, std::int32
 inline Extended DigitsValue(const TNumber& number) {
   const std::int32_t digits = number.WholeDigits + number.FractionDigits;
   // Below 10^18 the integer is a signed one too, which converts in one
-  // step: 1.5 instructions a line fewer on the short lines ((c)).
+  // step: 1.5 instructions a line fewer on the short lines
+  // (bench/run.sh (c)).
   if (digits < kExactDigits) return static_cast<Extended>(static_cast<std::int64_t>(number.Digits));
   if (digits == kExactDigits) return static_cast<Extended>(number.Digits);
   // 20 digits: the first 19 are exact, and the last is the one step
