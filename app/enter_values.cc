@@ -21,10 +21,6 @@ void FinishLine(LineReader& lines) {
   CheckIo(MEAN_RAISE_SITE());
 }
 
-}  // namespace
-
-namespace {
-
 // The entry's own sum and count; the count reaches the program's when the
 // entry ends.
 struct TEntry {
@@ -79,8 +75,8 @@ struct TEntry {
     if (!line.Ended) FinishLine(lines);
     // A negative number ends the entry.
     if (value < 0) break;
-    // This loop waits on its reads: the short chain would cost 11
-    // instructions a line and no time.
+    // This loop waits on its reads, not on the sum: RoundedSum, 11
+    // instructions a line fewer than the short chain on the x87 ((c)).
     AddValue(entry, value, line.Small, false, count);
   }
   return entry;

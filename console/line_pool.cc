@@ -1,5 +1,6 @@
 #include "console/line_pool.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,13 @@ constexpr std::int32_t kMostThreads = 16;
 // The entry loop's count of values must pass no limit on the pool's
 // values: the stream takes over before 2^31 - 1 of them.
 constexpr std::int64_t kMostHanded = INT32_MAX - 1;
+
+// The stream reads its input in blocks of this size.
+constexpr std::int64_t kBlock = kStreamBufferSize;
+// A count of bytes from the input's start rounded up to whole blocks.
+constexpr std::int64_t InWholeBlocks(std::int64_t bytes) {
+  return (bytes + kBlock - 1) / kBlock * kBlock;
+}
 
 // The bytes of a chunk's lines as the input of a worker's stream, handed
 // over many blocks at once, as a file read ahead.
@@ -92,9 +100,9 @@ struct TChunkLines {
   TConsoleStream stream{source};
   LineReader lines(stream);
   // The values gather in a buffer of the thread's own and go to `values`
-  // in whole pieces: stored one by one into memory that the entry loop has
-  // read, on another core, they took a worker up to 40% longer a chunk at
-  // times (two cores, bench/run.sh (i)).
+  // in whole pieces, so that a worker does not store line by line into
+  // memory that the entry loop reads on another core: up to 40% of a
+  // chunk's time at times (two cores, bench/run.sh (i)).
   constexpr std::int32_t kPiece = 4096;
   double piece[kPiece];
   std::int32_t count = 0;
@@ -173,18 +181,19 @@ TLinePool* TLinePool::Start(TConsoleStream& stream, const TPoolShape& shape) {
 TLinePool::TLinePool(TConsoleStream& stream, const TPoolShape& shape, std::int32_t threads)
     : stream_(stream),
       chunk_bytes_(shape.ChunkBytes),
-      read_bytes_(shape.ChunkBytes + 1 + shape.TailBytes),
-      most_lines_((read_bytes_ + 2 * kStreamBufferSize) / 2 + 1) {
+      read_bytes_(shape.ChunkBytes + 1 + shape.TailBytes) {
+  // Whole blocks of the stream's reads: one more at either end.
+  const std::int32_t buffer_bytes = read_bytes_ + 2 * kStreamBufferSize;
+  // A line has at least two bytes, its token and its LF.
+  const std::int32_t most_lines = buffer_bytes / 2 + 1;
   // Two chunks for each thread, the entry loop's among them, in the window.
   slots_ = 2 * threads;
   slot_ = new (std::nothrow) TSlot[static_cast<std::size_t>(slots_)];
   threads_ = new (std::nothrow) platform::TThread[static_cast<std::size_t>(threads - 1)];
   if (slot_ == nullptr || threads_ == nullptr) return;
   for (std::int32_t i = 0; i < slots_; ++i) {
-    // Whole blocks of the stream's reads: one more at either end.
-    slot_[i].Bytes = new (
-        std::nothrow) unsigned char[static_cast<std::size_t>(read_bytes_ + 2 * kStreamBufferSize)];
-    slot_[i].Values = new (std::nothrow) double[static_cast<std::size_t>(most_lines_)];
+    slot_[i].Bytes = new (std::nothrow) unsigned char[static_cast<std::size_t>(buffer_bytes)];
+    slot_[i].Values = new (std::nothrow) double[static_cast<std::size_t>(most_lines)];
     if (slot_[i].Bytes == nullptr || slot_[i].Values == nullptr) return;
   }
   for (std::int32_t i = 0; i < threads - 1; ++i) {
@@ -254,12 +263,10 @@ void TLinePool::Convert(TSlot& slot) {
   // each nominal start is read too, to tell where a line begins.  The read
   // takes whole blocks of the stream's own reads, so that it fails wherever
   // one of those reads would that the chunk's lines need.
-  constexpr std::int64_t kBlock = kStreamBufferSize;
   const std::int64_t nominal = slot.Chunk * chunk_bytes_;
   const std::int64_t base = nominal == 0 ? 0 : nominal - 1;
   const std::int64_t origin = base / kBlock * kBlock;
-  const auto wanted =
-      static_cast<std::int32_t>((base + read_bytes_ + kBlock - 1) / kBlock * kBlock - origin);
+  const auto wanted = static_cast<std::int32_t>(InWholeBlocks(base + read_bytes_) - origin);
   std::int32_t size = 0;
   while (size < wanted) {
     std::int32_t got = 0;
@@ -350,8 +357,7 @@ bool TLinePool::NextChunk(const double*& first, const double*& last) {
   held_ = &slot;
   // The stream's own reads would have taken every block that the lines
   // handed on so far touch.
-  constexpr std::int64_t kBlock = kStreamBufferSize;
-  stream_.Taken->store((expected_ + kBlock - 1) / kBlock * kBlock, std::memory_order_relaxed);
+  stream_.Taken->store(InWholeBlocks(expected_), std::memory_order_relaxed);
   if (slot.Failed || slot.NoLine || slot.Start != expected_ || handed_ + slot.Count > kMostHanded) {
     // The stream takes the input from where the lines handed on end.
     slot.Ends = true;

@@ -17,7 +17,6 @@
 // dropped unseen.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,8 +72,6 @@ class TLinePool {
   const std::int32_t chunk_bytes_;
   // Each chunk's read: the byte before it, its bytes, and the tail.
   const std::int32_t read_bytes_;
-  // A line has at least two bytes, its token and its LF.
-  const std::int32_t most_lines_;
   std::int32_t workers_ = 0;
   std::int32_t slots_ = 0;
   TSlot* slot_ = nullptr;
@@ -107,7 +104,8 @@ class TLinePool {
 // number is passed over, until the pool's part ends.  The stream goes on
 // then from the first line that the pool did not hand on, and reads and
 // reports from there as ever.  False where enter_value has ended the
-// entry.  Before the stream's first line only.
+// entry.  Before the stream's first line only.  Not in line in the entry:
+// a third less time on the short lines on every core (bench/run.sh (g)).
 template <class TState, class EnterValue>
 [[gnu::noinline]] bool EnterPooled(TConsoleStream& stream, TState& state, EnterValue enter_value,
                                    const TPoolShape& shape = {}) {
