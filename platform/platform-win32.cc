@@ -51,7 +51,7 @@ std::int32_t ReadHandle(HANDLE handle, void* buffer, std::int32_t count, std::in
 // place moves the file pointer too, as every read of a handle that is not
 // overlapped does: the pointer is put where the stream's reads go on before
 // any of them (ResumeAt), and back at the end, once no other thread reads
-// (StopStartedThreads).
+// (StopReaders).
 struct InputFile {
   HANDLE Handle = nullptr;
 
@@ -180,23 +180,27 @@ class InputReadAhead : public FileReadAhead<InputFile> {
 
 InputReadAhead input_read_ahead;
 
-// The thread that reads standard input, stopped by a console event before
-// the put-back: no read of its own may move the file pointer after it.
+// The thread that reads standard input, and its id.
 HANDLE reading_thread = nullptr;
+DWORD reading_thread_id = 0;
+
+// Before a put-back: stops every other thread that may read standard input,
+// the pool's (StopStartedThreads) and the reading thread, so that no read of
+// theirs moves the file pointer after it.  The reading thread may be reading
+// a chunk of the pool's when one of the pool's threads ends the run.
+void StopReaders() {
+  StopStartedThreads();
+  if (reading_thread != nullptr && reading_thread_id != ::GetCurrentThreadId()) {
+    StopThread(reading_thread);
+  }
+}
 
 // A console event (Ctrl-C, Ctrl-Break, the console closed, the user logging
 // off, the system shutting down) comes on a thread of its own.  The file
 // pointer of standard input is put back, and the event has its default
 // effect: the next handler, the system's, ends the process.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-  StopStartedThreads();
-  if (reading_thread != nullptr && ::SuspendThread(reading_thread) != static_cast<DWORD>(-1)) {
-    // SuspendThread only asks: the thread stands still once its context
-    // can be read.
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    ::GetThreadContext(reading_thread, &context);
-  }
+  StopReaders();
   input_read_ahead.PutBackAtEnd();
   return FALSE;
 }
@@ -207,6 +211,7 @@ void PutBackOnConsoleEvents() {
                          THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0)) {
     reading_thread = nullptr;
   }
+  reading_thread_id = ::GetCurrentThreadId();
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
@@ -253,8 +258,14 @@ class WindowsPlatform final : public Platform {
 
   void ResumeAt(Handle, std::int64_t taken) override { input_read_ahead.ResumeAt(taken); }
 
+  // The run ends.  After a processor fault the pool's threads may still
+  // read, and so may the reading thread where the fault is a worker's: they
+  // are stopped first.  At every other end the pool has joined its threads
+  // before, and nothing is stopped.
   std::int32_t FinishReading(Handle handle) override {
-    return input_read_ahead.Applies(handle) ? input_read_ahead.PutBack() : 0;
+    if (!input_read_ahead.Applies(handle)) return 0;
+    StopReaders();
+    return input_read_ahead.PutBack();
   }
 
   std::int32_t ReadFile(Handle handle, void* buffer, std::int32_t count,
@@ -314,7 +325,9 @@ void WriteReport(const char* text, std::size_t length) {
 }
 
 void ExitProcess(int status) {
-  StopStartedThreads();
+  // The input's close (FinishReading) has done both already, unless a fault
+  // in the run's end cut it short.
+  StopReaders();
   input_read_ahead.PutBack();
   ::ExitProcess(static_cast<UINT>(status));
 }

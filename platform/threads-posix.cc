@@ -1,7 +1,5 @@
 #include <sched.h>
 
-#include <new>
-
 #include "platform/threads.h"
 
 namespace platform {
@@ -13,34 +11,21 @@ std::int32_t UsableCores() {
   return count > 0 ? count : 1;
 }
 
-namespace {
-
-struct TStart {
-  void (*Run)(void*);
-  void* Argument;
-};
-
-}  // namespace
-
 // pread moves no offset: the threads' reads change nothing at the end.
 void StopStartedThreads() {}
 
-bool TThread::Start(void (*run)(void*), void* argument) {
-  // The thread's start is handed over in a pointer of its own: pthread
-  // takes one function of one pointer.
-  auto* start = new (std::nothrow) TStart{run, argument};
-  if (start == nullptr) return false;
-  const auto begin = [](void* given) -> void* {
-    const TStart what = *static_cast<TStart*>(given);
-    delete static_cast<TStart*>(given);
-    what.Run(what.Argument);
+struct TThreadEntry {
+  static void* Begin(void* given) {
+    const TThread& thread = *static_cast<const TThread*>(given);
+    thread.run_(thread.argument_);
     return nullptr;
-  };
-  if (pthread_create(&thread_, nullptr, begin, start) != 0) {
-    delete start;
-    return false;
   }
-  return true;
+};
+
+bool TThread::Start(void (*run)(void*), void* argument) {
+  run_ = run;
+  argument_ = argument;
+  return pthread_create(&thread_, nullptr, TThreadEntry::Begin, this) == 0;
 }
 
 void TThread::Join() { pthread_join(thread_, nullptr); }

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 
 #include "platform/threads.h"
 
@@ -17,18 +16,6 @@ std::int32_t UsableCores() {
 }
 
 namespace {
-
-struct TStart {
-  void (*Run)(void*);
-  void* Argument;
-};
-
-DWORD WINAPI Begin(void* given) {
-  const TStart what = *static_cast<TStart*>(given);
-  delete static_cast<TStart*>(given);
-  what.Run(what.Argument);
-  return 0;
-}
 
 // The threads started and not yet joined: a slot each, null when free.
 constexpr int kMostStarted = 64;
@@ -50,26 +37,37 @@ void Forget(HANDLE handle) {
 
 }  // namespace
 
+void StopThread(void* thread) {
+  const HANDLE handle = static_cast<HANDLE>(thread);
+  if (::SuspendThread(handle) == static_cast<DWORD>(-1)) return;
+  // SuspendThread only asks: the thread stands still once its context can be
+  // read.
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  ::GetThreadContext(handle, &context);
+}
+
 void StopStartedThreads() {
+  const DWORD own = ::GetCurrentThreadId();
   for (std::atomic<HANDLE>& slot : started) {
     const HANDLE thread = slot.load();
-    if (thread == nullptr || ::SuspendThread(thread) == static_cast<DWORD>(-1)) continue;
-    // SuspendThread only asks: the thread stands still once its context can
-    // be read.
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    ::GetThreadContext(thread, &context);
+    if (thread != nullptr && ::GetThreadId(thread) != own) StopThread(thread);
   }
 }
 
-bool TThread::Start(void (*run)(void*), void* argument) {
-  auto* start = new (std::nothrow) TStart{run, argument};
-  if (start == nullptr) return false;
-  const HANDLE thread = ::CreateThread(nullptr, 0, Begin, start, 0, nullptr);
-  if (thread == nullptr) {
-    delete start;
-    return false;
+struct TThreadEntry {
+  static DWORD WINAPI Begin(void* given) {
+    const TThread& thread = *static_cast<const TThread*>(given);
+    thread.run_(thread.argument_);
+    return 0;
   }
+};
+
+bool TThread::Start(void (*run)(void*), void* argument) {
+  run_ = run;
+  argument_ = argument;
+  const HANDLE thread = ::CreateThread(nullptr, 0, TThreadEntry::Begin, this, 0, nullptr);
+  if (thread == nullptr) return false;
   handle_ = thread;
   Note(thread);
   return true;

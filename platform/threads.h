@@ -19,17 +19,36 @@ std::int32_t UsableCores();
 // the process ends at once, and none of their reads may come after its last
 // step.  Only where a read at a place moves a file's position (Windows) is
 // there a step of theirs that matters.  Safe in a console event's handler.
+// The thread that calls it is not stopped: a worker that ends the process
+// goes on to its end.
 void StopStartedThreads();
 
-// A thread started on run(argument), until it returns.
+#if defined(_WIN32)
+// Stops the thread (a HANDLE with the rights to suspend it and read its
+// context) and returns once it stands still; a thread that cannot be
+// suspended is left as it is.
+void StopThread(void* thread);
+#endif
+
+// A thread started on run(argument), until it returns.  The TThread stays
+// where it is until Join has returned: the new thread finds run and
+// argument in it.
 class TThread {
  public:
+  TThread() = default;
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
   // False when no thread can be started.
   bool Start(void (*run)(void*), void* argument);
   // Waits until the thread has returned.
   void Join();
 
  private:
+  friend struct TThreadEntry;  // the new thread's first function
+
+  void (*run_)(void*) = nullptr;
+  void* argument_ = nullptr;
 #if defined(_WIN32)
   void* handle_ = nullptr;  // the thread's HANDLE
 #else
