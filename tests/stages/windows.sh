@@ -102,8 +102,17 @@ run_under_wine() {
   python3 tests/conformance/run_conformance.py --runner "$loader" --module mean.exe \
     "$dir/mean.exe" "$count"
   # A large file read on every core, on one and on two: fewer inputs, each
-  # run being a wine start.
-  python3 tests/affinity_test.py --runner "$loader" "$dir/mean.exe" 20
+  # run being a wine start.  Status 77: taskset is missing or cores 0 and 1
+  # are not both usable, said in its last line.
+  local affinity=0 out
+  out=$(python3 tests/affinity_test.py --runner "$loader" "$dir/mean.exe" 20) || affinity=$?
+  printf '%s\n' "$out"
+  if [ "$affinity" -eq 77 ]; then
+    local why=${out##*$'\n'}
+    python3 tests/support/skipped.py --test "affinities of $dir/mean.exe" "${why#skipped: }"
+  elif [ "$affinity" -ne 0 ]; then
+    return "$affinity"
+  fi
 }
 
 run_under_wine /usr/lib/wine/wine64 build-win64
@@ -146,8 +155,8 @@ else
   echo "this kernel runs no 32-bit code: wine32 runs under qemu-i386, about a minute a start," \
     "and the 32-bit mean.exe and probe get the chosen cases alone"
   python3 tests/support/skipped.py --test \
-    "the 32-bit programs' zip runs, process cases, conformance and unit tests" \
-    "wine32 under qemu-i386 takes about a minute a start"
+    "the 32-bit programs' zip runs, process cases, file pointer cases, conformance, affinities and unit tests" \
+    "wine32 under qemu-i386 takes about a minute a start; the 64-bit programs run them all"
   precision_runner=(qemu-i386)
 fi
 show_start_mode=(--show-start-mode)
@@ -165,7 +174,6 @@ own_namespace() {
 }
 
 status=0
-[ -n "$native" ] || echo "left out under qemu-i386: the file pointer cases of the 32-bit mean.exe (each wine32 process costs about a minute there); the 64-bit one runs them"
 if [ -n "$native" ]; then
   # wine32 starts as quickly as wine64 here: the whole set as for 64 bits,
   # then the comparison with the Linux build.  Each step ends the stage
@@ -201,7 +209,8 @@ fi
 # README.txt's commands as written, in wine's cmd.exe, for each zip.
 WINEPREFIX=$PWD/build-win64/wineprefix python3 tests/windows/readme_test.py --runner /usr/lib/wine/wine64 \
   "build-win64/unpacked/mean-$version-win64" ${native:+"${win32_exe%/*}"} || status=1
-[ -n "$native" ] || echo "skipped: the 32-bit zip's README.txt commands: this kernel runs no 32-bit code"
+[ -n "$native" ] ||
+  python3 tests/support/skipped.py --test "the 32-bit zip's README.txt commands" "this kernel runs no 32-bit code"
 # Each zip made again from a copy of the sources in other folders: the same bytes.
 for bits in 32 64; do python3 tests/reproducible_test.py build-win$bits . ZIP || status=1; done
 exit "$status"

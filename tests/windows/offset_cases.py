@@ -3,6 +3,10 @@
 mean.exe: the file pointer that the run leaves on a file, which must be
 exactly where reads of 128 bytes leave it, whichever way the run ends.  The
 cases are those that tests/read_ahead_test.cc runs against the Linux build.
+Those on a large file (1.4 MB) are read on every core the process may use,
+where it may use more than one: the pool's threads read at places, which on
+Windows moves the file pointer, and the run puts it back before the stream
+reads again and at its end.
 
 Usage: offset_cases.py --runner CMD CASE_RUNNER MEAN_EXE FAULT_PROBE_EXE
 
@@ -35,9 +39,11 @@ sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from meantest import (PROMPT, Program, Tally, result_line, runner_arguments,  # noqa: E402
                       windows_path)
+from skipped import note  # noqa: E402
 
 READ_SIZE = 128
 REST = b"left for the next reader\n" * 20
+LARGE = b"1\n" * 700000  # more than the least file read on every core, 1 MiB
 REPORT_ADDRESS = re.compile(rb"(in module \S+ at )[0-9A-F]{8,}\.")
 
 
@@ -86,6 +92,19 @@ OFFSET_CASES = [
      0, 0, "mean", None, False),
     ("far longer than the read-ahead", b"1.5\n" * 100000 + b"-1\npause\n", b"2\n" * 100000, 0, 0,
      "mean", None, False),
+    # Large enough to be read on every core: each run ends deep inside,
+    # where the stream itself takes the line that ends it.
+    ("negative number in a large file", LARGE + b"-1\npause\n", b"2\n" * 100000, 0, 0, "mean",
+     None, False),
+    ("sum overflow in a large file", LARGE + b"1e308\n1e308\n", b"2\n" * 1000, 0, 1, "mean", None,
+     False),
+    ("read overflow in a large file", LARGE + b"1e5000\n", b"2\n" * 1000, 0, 1, "mean", None,
+     False),
+    ("end-of-input byte in a large file", LARGE + b"\x1a", b"9\n-1\n" + REST, 0, 0, "mean", None,
+     False),
+    ("large file without a negative number", LARGE + b"3", b"", 0, 0, "mean", None, False),
+    ("large file from an offset", b"skipped\n" + LARGE + b"-1\n\n", REST, 8, 0, "mean", None,
+     False),
 ]
 
 OVERFLOW_REPORT = (b"Exception EOverflow in module mean.exe at XXXXXXXX.\r\n"
@@ -346,7 +365,7 @@ def main(argv):
                ctrl_c_problems(mean, 20))
     strace = shutil.which("strace")
     if strace is None:
-        print("skipped: a file read ahead, a pipe in reads of 128 (strace is not installed)")
+        note("a file read ahead, a pipe in reads of 128", "strace is not installed")
     else:
         tally.case("a file read ahead, a pipe in reads of 128", read_size_problems(mean, strace))
     return tally.close()

@@ -41,6 +41,7 @@ import sys
 sys.dont_write_bytecode = True  # leave the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from meantest import PROMPT, Tally  # noqa: E402
+from skipped import note  # noqa: E402
 
 CMD_PROMPT = re.compile(r"^    ([A-Z]:\\[^>]*)> (.+)$")
 PS_PROMPT = re.compile(r"^    PS [A-Z]:\\[^>]*> (.+)$")
@@ -139,8 +140,9 @@ def run_session(runner, prefix, commands):
     typed = b""
     for command in commands:
         if command.typed():
+            written = program_lines(command.shown)
             typed = "".join(line + "\r\n" for line in command.shown
-                            if line not in program_lines(command.shown)).encode() + b"\r\n"
+                            if line not in written).encode() + b"\r\n"
     proc = subprocess.run(runner + ["cmd.exe", "/c", "C:\\mean-readme-test\\session.bat"],
                           input=typed, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           timeout=300)
@@ -182,6 +184,9 @@ def check_folder(tally, runner, prefix, unpacked):
     with open(os.path.join(unpacked, "README.txt"), "rb") as f:
         readme = f.read().decode("ascii")
     commands, powershell = transcript(readme)
+    if powershell:
+        note("%s: README.txt's %d PowerShell commands" % (name, powershell),
+             "wine has no PowerShell")
     tally.case("%s: README.txt shows a pipe from type, redirects, %%ERRORLEVEL%%" % name,
                kinds_problems(commands) if commands else ["README.txt shows no cmd command"])
     if not commands:
@@ -217,8 +222,6 @@ def check_folder(tally, runner, prefix, unpacked):
     for command, problems in zip(commands, results):
         tally.case("%s: %s> %s" % (name, command.folder, command.text), problems)
     shutil.rmtree(target, ignore_errors=True)
-    if powershell:
-        print("skipped: %s: %d PowerShell commands: wine has no PowerShell" % (name, powershell))
 
 
 def main(argv):
