@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The same run on one core, on two, and on every core.
 
-Usage: affinity_test.py [--runner CMD] PROGRAM [COUNT]
+Usage: affinity_test.py [--runner CMD] [--timeout SECONDS] PROGRAM [COUNT]
 
 A regular file on standard input is read on every core the process may use.
 This runs the conformance test's anchor inputs and COUNT of its random ones
@@ -13,7 +13,8 @@ with no affinity set; the three runs must write the same bytes, end with the
 same status and report, and leave the file at the same offset, and their
 output and status must be those of the input alone, on a pipe.  Prints the
 first mismatches and a closing line "N passed, M failed"; exits 77 where
-taskset is missing or the process may not use two cores.
+taskset is missing or the process may not use cores 0 and 1.  A run ends
+after SECONDS (120 by default).
 """
 
 import os
@@ -27,8 +28,10 @@ sys.dont_write_bytecode = True  # leave the source tree clean
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "conformance"), os.path.join(HERE, "support")]
 import run_conformance  # noqa: E402
+from meantest import runner_arguments  # noqa: E402
 
 DEFAULT_COUNT = 300
+TIMEOUT = 120
 SEED = 20270105
 AFFINITIES = (["taskset", "-c", "0"], ["taskset", "-c", "0,1"], [])
 PADDING = b"\n" * (1 << 20)
@@ -55,39 +58,36 @@ def silent(r):
     return r.returncode == 1 and not r.stdout and not r.stderr
 
 
-def run_on_file(command, data):
+def run_on_file(command, data, timeout):
     """Runs the command with the data as its standard input, a regular file:
     its output, status, report and the offset it leaves."""
     with tempfile.TemporaryFile() as file:
         file.write(data)
         for _ in range(2):
             file.seek(0)
-            r = subprocess.run(command, stdin=file, capture_output=True, timeout=120)
+            r = subprocess.run(command, stdin=file, capture_output=True, timeout=timeout)
             if not silent(r):
                 break
         return r.stdout, r.returncode, r.stderr, os.lseek(file.fileno(), 0, os.SEEK_CUR)
 
 
-def run_on_pipe(command, data):
+def run_on_pipe(command, data, timeout):
     for _ in range(2):
-        r = subprocess.run(command, input=data, capture_output=True, timeout=120)
+        r = subprocess.run(command, input=data, capture_output=True, timeout=timeout)
         if not silent(r):
             break
     return r.stdout, r.returncode, r.stderr
 
 
 def main(argv):
-    args = list(argv[1:])
-    runner = []
-    if len(args) >= 2 and args[0] == "--runner":
-        runner = args[1].split()
-        args = args[2:]
+    runner, timeout, args = runner_arguments(argv, TIMEOUT)
+    runner = runner.split()
     program = args[0]
     count = int(args[1]) if len(args) > 1 else DEFAULT_COUNT
     if shutil.which("taskset") is None:
         print("skipped: taskset is not installed")
         return 77
-    if len(os.sched_getaffinity(0)) < 2 or not {0, 1} <= os.sched_getaffinity(0):
+    if not {0, 1} <= os.sched_getaffinity(0):
         print("skipped: this process may not use cores 0 and 1")
         return 77
     rng = random.Random(SEED)
@@ -96,8 +96,9 @@ def main(argv):
     passed = failed = 0
     for data in inputs:
         file_data = padded(data, rng)
-        alone = run_on_pipe(runner + [program], data)
-        runs = [run_on_file(affinity + runner + [program], file_data) for affinity in AFFINITIES]
+        alone = run_on_pipe(runner + [program], data, timeout)
+        runs = [run_on_file(affinity + runner + [program], file_data, timeout)
+                for affinity in AFFINITIES]
         problems = []
         if any(run != runs[0] for run in runs[1:]):
             problems.append("the runs differ: " + "; ".join(

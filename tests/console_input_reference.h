@@ -133,7 +133,6 @@ class ReferenceReader {
       if (error == 109 || delivered == 0) {
         buffer_[0] = 0x1A;
         fill_ = 1;
-        ends_ = true;
       } else {
         fill_ = delivered;
       }
@@ -198,7 +197,6 @@ class ReferenceReader {
 
   FakePlatform& platform_;
   bool opened_ = false;
-  bool ends_ = false;
   unsigned char buffer_[128] = {};
   std::int32_t position_ = 0;
   std::int32_t fill_ = 0;
@@ -226,8 +224,10 @@ inline std::int64_t Taken(const FakePlatform& fake, const TConsoleStream& stream
   return fake.bytes_delivered - unread;
 }
 
-// One line as the entry loop reads it with the line step.
-inline Line StepLine(TConsoleStream& stream) {
+// One line as the entry loop reads it with the line step.  A number that
+// the step calls Small, which the entry stores and adds unchecked, must lie
+// below 2^959 in magnitude: where it does not, `wrong` says so.
+inline Line StepLine(TConsoleStream& stream, std::string& wrong) {
   Line out;
   TLine line;
   try {
@@ -246,6 +246,10 @@ inline Line StepLine(TConsoleStream& stream) {
     case TLineKind::kNumber:
       out.kind = Kind::kNumber;
       out.value = BitsOf(line.Value);
+      // 2^959 and above, infinity too: an exponent field of 0x3FFF + 959 on.
+      if (line.Small && (out.value.SignExponent & 0x7FFF) >= 0x3FFF + 959) {
+        wrong = "the step calls the number small";
+      }
       break;
     case TLineKind::kNotNumber:
       out.kind = Kind::kNotNumber;
@@ -295,7 +299,8 @@ inline std::string CompareLineByLine(const std::deque<FakePlatform::ReadAnswer>&
   IoStatus = 0;
   for (int n = 1; n <= max_lines; ++n) {
     const Line expected = reference.ReadLine();
-    const Line got = StepLine(stream);
+    std::string wrong;
+    const Line got = StepLine(stream, wrong);
     const auto where = [&] {
       std::string token;
       for (const unsigned char c : reference.LastToken()) {
@@ -308,6 +313,7 @@ inline std::string CompareLineByLine(const std::deque<FakePlatform::ReadAnswer>&
     if (!(got == expected)) {
       return where() + "the step gave " + Describe(got) + ", the rules " + Describe(expected);
     }
+    if (!wrong.empty()) return where() + wrong + ": " + Describe(got);
     if (IoStatus != 0) return where() + "a status was left: " + std::to_string(IoStatus);
     using ReadKind = FakePlatform::Request::Kind;
     if (ReadsMade(step_fake, stream) != reference_fake.CountOf(ReadKind::kRead)) {

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -115,7 +114,7 @@ Extended StepByStepDigits(const std::string& digits) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, LinesTest,
     ::testing::Values(
-        LinesCase{"SplitAcrossTwoDeliveries", "12", {Number(12), End()}},
+        LinesCase{"InputEndingRightAfterATokenKeepsIt", "12", {Number(12), End()}},
         LinesCase{"BlanksAndEmptyLinesBeforeAToken",
                   std::string("\n\n \t\r\n\x01\x20", 8) + std::string(1, '\0') + "\n  42\n",
                   {Number(42), End()}},
@@ -141,18 +140,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {End()}}),
     [](const ::testing::TestParamInfo<LinesCase>& param) { return param.param.name; });
 
-// Tokens give the same lines, and the stream goes on the same way, whether
-// they lie whole in the buffer after an earlier line or come one byte per
-// read.
+// A token that the end of one read cuts is taken whole with the next.
+TEST_F(ConsoleInputTest, TokenSplitAcrossTwoDeliveries) {
+  fake.reads = {{"12"}, {"34\n"}};
+  EXPECT_EQ(ReadLines(stream), (std::vector<Outcome>{Number(1234), End()}));
+  EXPECT_EQ(fake.CountOf(Kind::kRead), 3) << "two deliveries and the read of nothing";
+  EXPECT_EQ(IoStatus, 0);
+}
+
+// Tokens give the lines the rules give, and the stream goes on the same
+// way, whether they lie whole in the buffer after an earlier line or come
+// one byte per read.
 class TokenPlacementTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TokenPlacementTest, SameLinesInTheBufferAndByteByByte) {
   const std::string text = std::string("0\n") + GetParam() + "\n7\n";
+  const std::deque<FakePlatform::ReadAnswer> whole_script = {{text}};
+  std::deque<FakePlatform::ReadAnswer> split_script;
+  for (const char c : text) split_script.push_back({std::string(1, c)});
+  // Each placement against the rules, so that a fault both share shows.
+  ResetArithmetic();
+  EXPECT_EQ(input_reference::CompareLineByLine(whole_script), "") << "in the buffer";
+  EXPECT_EQ(input_reference::CompareLineByLine(split_script), "") << "byte by byte";
   FakePlatform whole_fake;
-  whole_fake.reads = {{text}};
+  whole_fake.reads = whole_script;
   TConsoleStream whole{whole_fake};
   FakePlatform split_fake;
-  for (const char c : text) split_fake.reads.push_back({std::string(1, c)});
+  split_fake.reads = split_script;
   TConsoleStream split{split_fake};
   const std::vector<Outcome> lines = ReadLines(whole);
   EXPECT_EQ(lines, ReadLines(split));

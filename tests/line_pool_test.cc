@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <random>
 #include <set>
@@ -51,11 +51,7 @@ std::string Describe(const std::vector<Entered>& lines) {
   return text;
 }
 
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // What the entry loop does with a number: the store into a Double, which
 // fails for a finite value beyond the range; false where the entry ends.
@@ -165,16 +161,10 @@ TEntryRun ByTheRules(const std::string& input, const std::set<std::int64_t>& fai
       break;
     }
     // The value is stored before the rest of the line is read.
-    if (line.kind != ReferenceReader::Kind::kNotNumber &&
-        !EnterNumber(FromBits(line.value), run.lines)) {
-      if (run.lines.back().kind == Entered::Kind::kOverflow) {
-        ended_by_failure = true;
-        break;
-      }
-      if (!reference.SkipLine()) {
-        run.lines.push_back({Entered::Kind::kFailed, 0, FakeFile::kFailure});
-        ended_by_failure = true;
-      }
+    const bool going = line.kind == ReferenceReader::Kind::kNotNumber ||
+                       EnterNumber(FromBits(line.value), run.lines);
+    if (!going && run.lines.back().kind == Entered::Kind::kOverflow) {
+      ended_by_failure = true;
       break;
     }
     if (!reference.SkipLine()) {
@@ -182,6 +172,7 @@ TEntryRun ByTheRules(const std::string& input, const std::set<std::int64_t>& fai
       ended_by_failure = true;
       break;
     }
+    if (!going) break;
   }
   run.offset_at_end = fake.bytes_delivered;
   if (!ended_by_failure) reference.SkipLine();

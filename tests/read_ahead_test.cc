@@ -445,7 +445,9 @@ TEST(ReadAheadTest, FileGrowingDuringTheRunIsReadToItsNewEnd) {
   close(out[1]);
   // Once the program has begun to read (reads at any place move no offset),
   // the file grows.
-  while (BytesReadBy(pid) == 0) usleep(100);
+  // rchar counts the loader's reads at exec too: 1 MiB is past those, far
+  // short of the file; after 10 s the run is judged as it stands.
+  for (int waits = 0; waits < 100000 && BytesReadBy(pid) < (1 << 20); ++waits) usleep(100);
   const int appender = open(file.path, O_WRONLY | O_APPEND);
   ASSERT_GE(appender, 0);
   ASSERT_EQ(write(appender, added.data(), added.size()), static_cast<ssize_t>(added.size()));

@@ -10,7 +10,6 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "console/power_of_ten.h"
 #include "console/scan_bytes.h"
