@@ -209,22 +209,22 @@ cores=$(nproc)
 declare -A aff_speed aff_base_ratio
 affinities=(all 0,1 0)
 command -v taskset >/dev/null || affinities=(all)
+aff_mean() { "${pin[@]}" "$mean" <"$1" >"$tmp/out.aff" || die "$mean failed under taskset $affinity"; }
+aff_base() { "${pin[@]}" "$base" <"$1" >/dev/null || die "$base failed under taskset $affinity"; }
+aff_mawk() { "${pin[@]}" mawk "$mawk_prog" "$1" >/dev/null || die "mawk failed under taskset $affinity"; }
 for affinity in "${affinities[@]}"; do
     if [ "$affinity" = all ]; then pin=(); else pin=(taskset -c "$affinity"); fi
-    aff_mean() { "${pin[@]}" "$mean" <"$1" >"$tmp/out.aff" || die "$mean failed under taskset $affinity"; }
-    aff_base() { "${pin[@]}" "$base" <"$1" >/dev/null || die "$base failed under taskset $affinity"; }
-    aff_mawk() { "${pin[@]}" mawk "$mawk_prog" "$1" >/dev/null || die "mawk failed under taskset $affinity"; }
     for kind in short mixed; do
         f=$tmp/${kind}10000000.txt
-        "${pin[@]}" "$mean" <"$f" >"$tmp/out.pinned"
-        "$mean" <"$f" >"$tmp/out.all"
-        cmp -s "$tmp/out.pinned" "$tmp/out.all" || same_output=no
         if [ -n "$base" ]; then
             read -r am ab aa <<<"$(in_turns 5 "$f" aff_mean aff_base aff_mawk)"
             aff_base_ratio[$affinity$kind]=$(calc 'ab / am' ab="$ab" am="$am")
         else
             read -r am aa <<<"$(in_turns 5 "$f" aff_mean aff_mawk)"
         fi
+        # "all" comes first: its output is the one every other must match.
+        [ "$affinity" != all ] || cp "$tmp/out.aff" "$tmp/out.all$kind"
+        cmp -s "$tmp/out.aff" "$tmp/out.all$kind" || same_output=no
         aff_speed[$affinity$kind]=$(calc 'aa / am' aa="$aa" am="$am")
         echo "== affinity $affinity ($cores cores in all), $kind, 10000000 lines"
         calc 'sprintf("  mean: %8.3f s  %12.0f lines/s  x%.2f mawk", t, n / t, a / t)' t="$am" n=10000000 a="$aa"
